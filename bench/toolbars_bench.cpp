@@ -340,11 +340,27 @@ void HoverSteps() {
     std::printf("    button repaints per step: %ld to %ld (want exactly 2)\n", fewest, most);
 }
 
+QtMessageHandler gToolkitMessages = nullptr;
+
+// The offscreen platform has no window masks, grabs or raise, and says so each time the drag
+// outline gets a new size or a drag starts: that would bury the results.
+void DropPlatformNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("This plugin does not support "))) return;
+    gToolkitMessages(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    fprn::bench::AnswerHelp(argc, argv, "[toolkit options]");
+    constexpr const char* usage = "[toolkit options]";
+    fprn::bench::AnswerHelp(argc, argv, usage);
     QApplication app(argc, argv);
+    // The toolkit took its own options; anything left is nobody's.
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s %s\n  unknown argument \"%s\"\n", argv[0], usage, argv[1]);
+        return 2;
+    }
+    gToolkitMessages = qInstallMessageHandler(DropPlatformNotices);
     PureArrangement();
     WidgetDock();
     DockPaint();

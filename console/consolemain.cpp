@@ -28,8 +28,10 @@ int RunConsole(int& argc, char** argv, const StartOptions& options) {
         std::string error = LoadDriverLibraries(user, service, options.drivers);
         if (!error.empty()) {
             std::fprintf(stderr, "calvetta: %s\n", error.c_str());
-            ShowMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"),
-                           lang::FromCharset(error));
+            // The installation check runs from scripts: a box would wait for somebody.
+            if (!options.bindOnly)
+                ShowMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"),
+                               lang::FromCharset(error));
             return 1;
         }
         if (options.bindOnly) return 0;

@@ -18,7 +18,8 @@ struct StartOptions {
     // Runs once the main form is on the screen (the demo tour, tests); the loop then runs
     // until the main form closes.
     std::function<void(TMainForm&, TProgressForm&)> onShown;
-    // Ends after binding, with status 0 (an installation check).
+    // Ends after binding, with status 0 (an installation check); a failure to bind goes to
+    // stderr and the status only, without a box.
     bool bindOnly = false;
 };
 

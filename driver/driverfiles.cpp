@@ -106,22 +106,61 @@ bool FolderNotWritable(int error) {
     return error == EACCES || error == EROFS || error == EPERM;
 }
 
+// A symbolic link in the log's place is followed only as Linux does in sticky folders: when it
+// belongs to the user running the host, or to the owner of what it points to. Otherwise a link
+// planted in a shared folder would have a root host append records to somebody else's file.
+// Judged on what was opened and on the link found after the open, so that swapping the link
+// meanwhile gains nothing.
+bool LinkMayBeFollowed(const std::string& path, int fd) {
+    struct stat link {};
+    struct stat target {};
+    if (::lstat(path.c_str(), &link) != 0 || ::fstat(fd, &target) != 0) return false;
+    if (!S_ISLNK(link.st_mode)) return link.st_dev == target.st_dev && link.st_ino == target.st_ino;
+    return link.st_uid == ::geteuid() || link.st_uid == target.st_uid;
+}
+
 // Opens an existing log for writing, or creates it (the umask decides who may write it, so
 // users sharing a folder can share the log). Returns the fd, or -1 with errno set and
 // `creating` telling which of the two failed. Without O_NONBLOCK a FIFO in the log's place
 // would hold the open until some program read it; only a regular file or a character device
-// is taken (`regular` tells which), anything else fails with `notRegular` set.
-int OpenLog(const std::string& path, bool& creating, bool& notRegular, bool& regular) {
-    creating = false;
+// is taken (`regular` tells which), anything else fails with `notRegular` set. A link that may
+// not be followed fails with EACCES and `refusedLink` set.
+int OpenLog(const std::string& path, bool& creating, bool& notRegular, bool& regular,
+            bool& refusedLink) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
     notRegular = false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        creating = true;
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CREAT | O_CLOEXEC, 0666);
+    refusedLink = false;
+    int fd = -1;
+    // A log that comes or goes between the tries is opened as it then is.
+    for (int round = 0; round < 3 && fd < 0; ++round) {
+        creating = false;
+        fd = ::open(path.c_str(), kFlags | O_NOFOLLOW);
+        if (fd < 0 && errno == ENOENT) {
+            creating = true;
+            // O_EXCL: never through a link that came meanwhile.
+            fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 && errno == EEXIST) continue;
+        } else if (fd < 0 && errno == ELOOP) {
+            struct stat link {};
+            if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) continue;
+            // The user's own link may lead to a log yet to be made; another's may not.
+            const bool own = link.st_uid == ::geteuid();
+            struct stat target {};
+            creating = own && ::stat(path.c_str(), &target) != 0;
+            fd = ::open(path.c_str(), kFlags | (own ? O_CREAT : 0), 0666);
+            if ((fd >= 0 && !LinkMayBeFollowed(path, fd)) || (fd < 0 && errno == ENOENT)) {
+                if (fd >= 0) ::close(fd);
+                creating = false;
+                refusedLink = true;
+                errno = EACCES;
+                return -1;
+            }
+        }
+        if (fd < 0) break;
     }
     if (fd < 0) {
-        // A FIFO that nobody reads refuses the open with ENXIO.
-        notRegular = errno == ENXIO;
+        // A FIFO that nobody reads refuses the open with ENXIO, a folder with EISDIR.
+        notRegular = errno == ENXIO || errno == EISDIR;
         return -1;
     }
     struct stat st {};
@@ -153,12 +192,12 @@ TraceLog::TraceLog() = default;
 
 bool TraceLog::Append(BytesView bytes, Wait wait, const std::function<bool()>& stop) {
     std::string path = (folder_.empty() ? ProgramFolder() : folder_ + "/") + "FiscPrn.log";
-    bool creating = false, notRegular = false, regular = false;
-    int fd = OpenLog(path, creating, notRegular, regular);
-    if (fd < 0 && FolderNotWritable(errno) && folder_.empty()) {
+    bool creating = false, notRegular = false, regular = false, refusedLink = false;
+    int fd = OpenLog(path, creating, notRegular, regular, refusedLink);
+    if (fd < 0 && FolderNotWritable(errno) && !refusedLink && folder_.empty()) {
         // A program installed in a system folder logs where it runs instead.
         path = "FiscPrn.log";
-        fd = OpenLog(path, creating, notRegular, regular);
+        fd = OpenLog(path, creating, notRegular, regular, refusedLink);
     }
     if (fd < 0) {
         int error = errno;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <thread>
 
 #include "event.h"
@@ -178,6 +179,14 @@ void TComm::OpenPort() {
     sendEmpty_.store(true);
     // The time-outs have no termios counterpart: the threads wait in poll() instead.
     ApplyLineSettings(session->port);
+    // A rate the line did not take would leave it at its old speed, and the host would learn
+    // of it only through time-outs. (A speed without a known rate reads as 0.)
+    plat::SerialSettings taken;
+    if (baudRate_ == 0 || !session->port.Read(taken) || taken.baudRate != baudRate_) {
+        const std::string why = "Cannot set the line to " + std::to_string(baudRate_) + " baud";
+        errno = EINVAL;
+        throw ECommsError(why);
+    }
 
     try {
         session->closeEvent = std::make_unique<plat::Event>();

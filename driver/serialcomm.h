@@ -39,7 +39,8 @@ public:
     TComm& operator=(const TComm&) = delete;
 
     // Opens CommName and starts the reader and writer; nothing when already open.
-    // Throws ECommsError; a failed open holds nothing.
+    // Throws ECommsError (also for a BaudRate the line does not take, errno EINVAL); a failed
+    // open holds nothing.
     void OpenPort();
     // Stops both threads (also while a write is held by flow control) and closes the port.
     void ClosePort();

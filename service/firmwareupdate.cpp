@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fprn {
 
@@ -96,6 +97,27 @@ void Refuse(IUpdateUi& ui) {
     ui.MessageBox(NotValidFileText);
 }
 
+std::uint16_t BlockNumber(std::int64_t block, bool full) {
+    return static_cast<std::uint16_t>(full && block < FullOnlyBlocks ? FullFirstNumber + block
+                                                                     : block);
+}
+
+// The printer places a block by its number: every packet of the download needs one of its own.
+// A block's number is its index (past 16 bits it would wrap onto another), the first 16 of a
+// full update have numbers of their own, and the start and end packets theirs.
+bool BlocksCanBeNumbered(std::int64_t blocks, bool full) {
+    if (blocks > 0x10000) return false;
+    std::vector<bool> taken(0x10000);
+    taken[full ? FullStartNumber : 0] = true;
+    taken[TTolmIBusComm::EndOfProgramNumber] = true;
+    for (std::int64_t i = full ? 0 : FullOnlyBlocks; i < blocks; ++i) {
+        const std::uint16_t number = BlockNumber(i, full);
+        if (taken[number]) return false;
+        taken[number] = true;
+    }
+    return true;
+}
+
 void FailStage(IUpdateUi& ui, const char* stage) {
     ui.ShowStatus(true, std::string(stage) + ErrorSuffix);
     ui.WaitForOk();
@@ -116,6 +138,10 @@ void DownloadProgram(IUpdateUi& ui, TTolmIBusComm& comm, const std::string& port
     const std::uint16_t imageSum = *sum;
     const std::int64_t blocks = (file.Size() + static_cast<std::int64_t>(BlockSize) - 1) /
                                 static_cast<std::int64_t>(BlockSize);
+    if (!BlocksCanBeNumbered(blocks, full)) {
+        Refuse(ui);
+        return;
+    }
 
     PortCloser closer(comm);
     comm.SetMessageReporter([&ui](const std::string& text) { ui.MessageBox(text); });
@@ -151,9 +177,8 @@ void DownloadProgram(IUpdateUi& ui, TTolmIBusComm& comm, const std::string& port
             data[254] = static_cast<std::uint8_t>(imageSum & 0xFF);
             data[255] = static_cast<std::uint8_t>(imageSum >> 8);
         }
-        auto number =
-            static_cast<std::uint16_t>(full && i < FullOnlyBlocks ? FullFirstNumber + i : i);
-        if (!comm.SendBlock(tb::CmdProgram, number)) return FailStage(ui, DownloadText);
+        if (!comm.SendBlock(tb::CmdProgram, BlockNumber(i, full)))
+            return FailStage(ui, DownloadText);
         ui.PumpOnce();
         if (ui.Closed()) return;
     }

@@ -23,7 +23,6 @@ constexpr std::uint8_t WakeUpByte = 0x66;
 constexpr int LogonAttempts = 20; // repeats after the first logon
 constexpr std::uint16_t LogonNumber = 1;
 constexpr std::uint16_t IdentificationNumber = 0x10;
-constexpr std::uint16_t EndNumber = 1;
 constexpr std::uint8_t ScaleMarker1024 = 0x5A;
 constexpr std::uint8_t ScaleMarker5120 = 0xA5;
 // Grace beyond the line time of a write before a port that does not take it counts as failed.
@@ -319,7 +318,7 @@ bool TTolmIBusComm::SendEndOfProgram(std::uint16_t imageSum) {
     if (!running.Entered()) return false;
     packet_.fill(0);
     packet_[0] = tb::CmdProgram;
-    tb::SetPacketNumber(packet_, EndNumber);
+    tb::SetPacketNumber(packet_, EndOfProgramNumber);
     packet_[3] = static_cast<std::uint8_t>(imageSum & 0xFF);
     packet_[4] = static_cast<std::uint8_t>(imageSum >> 8);
     tb::StoreSum(packet_);

@@ -31,6 +31,8 @@ class TTolmIBusComm {
 public:
     static constexpr int StationCount = 56;
     static constexpr int MaxRetryCount = 10;
+    // The packet number of the end-of-program packet.
+    static constexpr std::uint16_t EndOfProgramNumber = 1;
 
     // Shows the text of a port that cannot be opened (an error box with one OK button).
     using MessageReporter = std::function<void(const std::string& text)>;

@@ -22,8 +22,9 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(fprn_update PRIVATE PkgConfig::XCB)
 
 target_sources(meskade PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/updatefprn.cpp)
+# The export checks with libxcb that an X display answers before the toolkit starts on it.
 target_link_libraries(meskade PRIVATE fprn_update fprn_tolmibus fprn_label3d fprn_qtpump
-                                      fprn_progresslayout Qt6::Widgets)
+                                      fprn_progresslayout Qt6::Widgets PkgConfig::XCB)
 
 # The download procedure against the boot loader, with a dialog that records what it is told.
 add_executable(update_logic_tests tests/update_logic_test.cpp)

@@ -38,7 +38,8 @@ int Wrong(const Program& program, const std::string& what) {
     return 2;
 }
 
-// While the application object is made: the toolkit's messages, and the program's name.
+// While the application object is made: the toolkit's messages, the program's name, and the
+// platform and display its command line asked for.
 struct Held {
     QtMsgType type;
     QByteArray category;
@@ -46,18 +47,35 @@ struct Held {
 };
 struct Starting {
     const char* program = nullptr;
+    std::string platform, display;
     std::vector<Held> held;
 };
 Starting* gStarting = nullptr;
 
-std::string DisplayNamed() {
+// What the toolkit tried to open: the command line's platform and display before the
+// environment's, the displays only for a platform that uses them.
+std::string TriedNamed(const Starting& starting) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    std::string text =
-        display && *display ? std::string("DISPLAY=") + display : std::string("DISPLAY is not set");
-    if (wayland && *wayland) text += std::string(", WAYLAND_DISPLAY=") + wayland;
-    if (platform && *platform) text += std::string(", QT_QPA_PLATFORM=") + platform;
+    const char* platformEnv = std::getenv("QT_QPA_PLATFORM");
+    std::string platform = starting.platform, platformText = "-platform " + starting.platform;
+    if (platform.empty() && platformEnv && *platformEnv) {
+        platform = platformEnv;
+        platformText = std::string("QT_QPA_PLATFORM=") + platformEnv;
+    }
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        text += (text.empty() ? "" : ", ") + part;
+    };
+    if (platform.empty() || platform.find("xcb") != std::string::npos) {
+        if (!starting.display.empty())
+            add("-display " + starting.display);
+        else
+            add(display && *display ? std::string("DISPLAY=") + display : "DISPLAY is not set");
+    }
+    if ((platform.empty() || platform.find("wayland") != std::string::npos) && wayland && *wayland)
+        add(std::string("WAYLAND_DISPLAY=") + wayland);
+    if (!platform.empty()) add(platformText);
     return text;
 }
 
@@ -65,7 +83,7 @@ void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
     if (type == QtFatalMsg) {
         // The toolkit would abort: its platform, and so the display, could not be opened.
         std::fprintf(stderr, "%s: no display could be opened (%s)\n", gStarting->program,
-                     DisplayNamed().c_str());
+                     TriedNamed(*gStarting).c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -117,6 +135,11 @@ int CheckCommandLine(int& argc, char** argv, const Program& program) {
 std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv, const char* program) {
     Starting starting;
     starting.program = program;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform") starting.platform = argv[i + 1];
+        if (arg == "-display" || arg == "--display") starting.display = argv[i + 1];
+    }
     gStarting = &starting;
     const QtMessageHandler previous = qInstallMessageHandler(HoldOrEnd);
     auto app = std::make_unique<QApplication>(argc, argv);

@@ -122,5 +122,17 @@ TEST_F(StartTest, AMissingDriverLibraryStopsTheStartBeforeAnything) {
     EXPECT_EQ(lang::LanguageObject(), nullptr) << "no language library either";
 }
 
+TEST_F(StartTest, TheInstallationCheckReportsAMissingLibraryWithoutABox) {
+    StartOptions options;
+    options.bindOnly = true;
+    options.drivers.userFile = "libfprn_no_such_driver.so";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(options), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("calvetta: Cannot load libfprn_no_such_driver.so: "), std::string::npos)
+        << err;
+    EXPECT_TRUE(boxes.empty());
+}
+
 } // namespace
 } // namespace fprn::console

@@ -65,6 +65,54 @@ TEST_F(DriverFiles, TraceLogFailureNamesTheFile) {
     }
 }
 
+// What one record to a log in `folder` ends with: "" when it was written.
+static std::string AppendOnce(const fs::path& folder) {
+    fprn::TraceLog log;
+    log.SetFolder(folder.string());
+    try {
+        log.Append("40");
+    } catch (const fprn::FileError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST_F(DriverFiles, TraceLogFollowsALinkOnlyOfTheUserOrOfTheTargetsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    const uid_t other = 65534;
+    const fs::path link = dir_ / "FiscPrn.log", target = dir_ / "target", absent = dir_ / "new";
+    const std::string refused = "Cannot open file \"" + link.string() + "\". Permission denied";
+    std::ofstream(target) << "kept";
+    for (const fs::path& to : {target, absent}) {
+        fs::create_symlink(to, link);
+        ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+        EXPECT_EQ(AppendOnce(dir_), refused) << to;
+        fs::remove(link);
+    }
+    EXPECT_EQ(ReadFile(target), "kept");
+    EXPECT_FALSE(fs::exists(absent));
+    // The link's owner owns the target.
+    ASSERT_EQ(chown(target.c_str(), other, other), 0);
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+    EXPECT_EQ(AppendOnce(dir_), "");
+    EXPECT_EQ(ReadFile(target), "kept\r\n34 30 ");
+    fs::remove(link);
+    // The user's own links, to a log yet to be made and to a device.
+    for (const fs::path& to : {fs::path(absent), fs::path("/dev/null")}) {
+        fs::create_symlink(to, link);
+        EXPECT_EQ(AppendOnce(dir_), "") << to;
+        fs::remove(link);
+    }
+    EXPECT_EQ(ReadFile(absent), "\r\n34 30 ");
+}
+
+TEST_F(DriverFiles, FolderInTheTraceLogsPlaceIsNotARegularFile) {
+    fs::create_directory(dir_ / "FiscPrn.log");
+    EXPECT_EQ(AppendOnce(dir_),
+              "Cannot open file \"" + (dir_ / "FiscPrn.log").string() + "\". Not a regular file");
+}
+
 TEST_F(DriverFiles, RecordThatFillsTheDiskIsCutBackWhole) {
     // A disk of two pages in a mount namespace of its own: one holds the log, the other a
     // filler, so the record's first bytes fit and the rest does not.

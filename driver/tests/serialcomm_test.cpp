@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <termios.h>
 #include <thread>
@@ -121,9 +123,19 @@ TEST_F(CommTest, EachOpenFailureHasItsMessageAndHoldsNothing) {
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     close(fd);
 
+    // A rate the line cannot be set to, named, with the port left free.
+    other.SetCommName(pty->slavePath());
+    for (std::uint32_t rate : {12345u, 96000u, 0u, 4294967295u}) {
+        other.SetBaudRate(rate);
+        errno = 0;
+        EXPECT_EQ(ErrorOfOpen(other), "Cannot set the line to " + std::to_string(rate) + " baud");
+        EXPECT_EQ(errno, EINVAL) << rate;
+        EXPECT_FALSE(other.IsOpen()) << rate;
+    }
+    other.SetBaudRate(9600);
+
     // A port another component holds.
     OpenAndSettle();
-    other.SetCommName(pty->slavePath());
     EXPECT_EQ(ErrorOfOpen(other), "Error opening serial port");
     EXPECT_FALSE(other.IsOpen());
     ASSERT_TRUE(comm.SendData("ok", 2));

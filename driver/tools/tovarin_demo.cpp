@@ -52,11 +52,22 @@ void Show(const char* what, const TFPrnResult& r, const char* buf, int32_t len) 
     if (r.Code != 0) ++gFailures;
 }
 
+constexpr const char* kUsage = "usage: tovarin-demo PORT\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tovarin-demo PORT\n");
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf("%s", kUsage);
+        std::printf("Drives the printer on PORT (\"COM2\" or a device path) through "
+                    "libtovarin.so beside this program\nand prints each command's result and "
+                    "reply.\n");
+        return 0;
+    }
+    // No port's name begins with a dash: an option is not opened as one.
+    if (argc != 2 || argv[1][0] == '-') {
+        if (argc == 2) std::fprintf(stderr, "tovarin-demo: unknown option %s\n", argv[1]);
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     if (!gLib.Load(fprn::plat::ProgramFolder() + "libtovarin.so")) {

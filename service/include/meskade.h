@@ -33,11 +33,13 @@ FPRN_API void cmSetTaxID(TFPrnResult* r, const char* taxId, int32_t format, char
  * driver libraries first. `owner` is the host's top-level window, a QWidget* converted to
  * uintptr_t, or 0 for none; it is disabled for the call and then left enabled or disabled as it
  * was. A non-zero low byte of `full` asks for a full update. Call it on the thread of the host's
- * QApplication; a host without one gets an application for the call when a display (or
- * QT_QPA_PLATFORM) is there. Returns 0 when the procedure ran to its end, whatever its dialog
- * showed (a cancelled choice, a refused file, a failed or cancelled download), and -1 when an
- * error escaped it, when it cannot run (no display, no widget application, the wrong thread: a
- * message goes to stderr) or while another update runs. */
+ * QApplication; a host without one gets an application for the call when its platform is
+ * checked to start: an X display that answers at DISPLAY, a Wayland display, or QT_QPA_PLATFORM
+ * offscreen, minimal or vnc (other platforms cannot be checked beforehand). Returns 0 when the
+ * procedure ran to its end, whatever its dialog showed (a cancelled choice, a refused file, a
+ * failed or cancelled download), and -1 when an error escaped it, when it cannot run (no display,
+ * no widget application, the wrong thread: a message goes to stderr) or while another update runs.
+ */
 FPRN_API int32_t UpdateFPrnProgram(uintptr_t owner, const char* port, int32_t full);
 
 #ifdef __cplusplus

@@ -251,6 +251,28 @@ TEST_F(DownloadTest, BadImagesAreRefusedBeforeThePortOpens) {
     EXPECT_FALSE(fs::exists(dir.path() / "DEBUG.LOG"));
 }
 
+TEST_F(DownloadTest, ImageWithMoreBlocksThanPacketNumbersIsRefusedBeforeAnythingIsSent) {
+    // Were one sent, its first block would be refused at once: the test ends soon either way.
+    StartLoader([](emu::FakeBootLoader& l) {
+        for (std::uint16_t first : {16, 0x0E00})
+            l.Script(tb::CmdProgram, first, std::vector<BootAction>(7, BootAction::Nak));
+    });
+    const struct {
+        std::uintmax_t size;
+        bool full;
+    } cases[] = {{16 * 1024 * 1024 + 512, false}, // the last block would be the end packet's
+                 {16 * 1024 * 1024 + 1, false},   // block 65536 would be block 0
+                 {3584 * 256 + 1, true}};         // block 3584 would be the first one
+    for (const auto& c : cases) {
+        ui.log.clear();
+        ui.file = WriteFile(dir.path() / "large.hex", MakeImage(65536, 4));
+        fs::resize_file(ui.file, c.size);
+        DownloadProgram(ui, comm, pty.slavePath(), c.full);
+        EXPECT_EQ(ui.log, (Log{"choose", "beep", "box Not a valid file!"})) << c.size;
+    }
+    EXPECT_TRUE(loader->Received().empty());
+}
+
 // Each stage either fails, showing its text and waiting for OK with the port still open, or is
 // cancelled and ends at once without an error; either way nothing goes out afterwards.
 TEST_F(DownloadTest, EachStageFailsWithItsTextOrIsCancelledQuietly) {

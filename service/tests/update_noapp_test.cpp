@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -53,6 +56,48 @@ void InstallChooser() {
 }
 
 } // namespace
+
+// The call in a child process (a platform that cannot start would make the toolkit abort it),
+// with DISPLAY and QT_QPA_PLATFORM as given: -1 when the call was refused, 0 when it returned
+// anything else, -2 when the child did not end normally; and what it wrote to stderr. First in
+// the file: no thread runs yet to fork beside.
+static std::pair<int, std::string> CallInChild(const char* display, const char* platform) {
+    int out[2];
+    if (::pipe(out) != 0) return {-3, ""};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 2);
+        ::setenv("DISPLAY", display, 1);
+        if (platform)
+            ::setenv("QT_QPA_PLATFORM", platform, 1);
+        else
+            ::unsetenv("QT_QPA_PLATFORM");
+        ::unsetenv("WAYLAND_DISPLAY");
+        std::_Exit(UpdateFPrnProgram(0, "COM2", 0) == -1 ? 1 : 0);
+    }
+    ::close(out[1]);
+    std::string err;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        err.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? -WEXITSTATUS(status) : -2, err};
+}
+
+TEST(NoApplicationTest, APlatformThatCannotStartIsRefusedWithoutEndingTheHost) {
+    const struct {
+        const char* platform;
+        const char* named;
+    } cases[] = {{nullptr, "DISPLAY=:199"}, {"xcb", "DISPLAY=:199"}, {"nosuch", "nosuch"}};
+    for (const auto& c : cases) {
+        const auto [result, err] = CallInChild(":199", c.platform);
+        EXPECT_EQ(result, -1) << c.named << ": " << err;
+        EXPECT_EQ(err.rfind("UpdateFPrnProgram: no display", 0), 0u) << err;
+        EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    }
+}
 
 TEST(NoApplicationTest, WithoutADisplayOrWithoutWidgetsTheCallIsRefused) {
     const fprn::test::ScopedEnv noPlatform("QT_QPA_PLATFORM", nullptr), noX("DISPLAY", nullptr),
