@@ -220,9 +220,12 @@ void Transport::RunCommand(BytesView text, TFPrnResult& result) {
     busy_ = true;
     // An abort belongs to the command it was meant for.
     abort_ = false;
+    answered_ = false;
     struct ClearBusy {
         Transport& t;
         ~ClearBusy() {
+            // The printer may still answer a command that went out and got no answer.
+            if (t.frameSent_ && !t.answered_) t.unanswered_.set(t.sequence_);
             t.busy_ = false;
             t.frameSent_ = false;
             t.traceFailed_ = false;
@@ -235,6 +238,7 @@ void Transport::RunCommand(BytesView text, TFPrnResult& result) {
         result.Code = kResultNoReply;
         return;
     }
+    answered_ = true;
     const Bytes& reply = assembler_.Payload();
     if (reply.size() == 4 && reply[1] == '0' &&
         (reply[0] == 'E' || reply[0] == 'P' || reply[0] == 'M')) {
@@ -254,6 +258,8 @@ void Transport::DrainStaleInput() {
 
 bool Transport::SendCommand(BytesView text) {
     const Bytes frame = BuildFrame(sequence_, text);
+    // A late answer of the command that had this number before is no longer told apart.
+    unanswered_.reset(sequence_);
     // The first record goes before the frame: a log that cannot be written, or that another
     // program keeps locked, stops the command while nothing has reached the printer. The host
     // is served meanwhile and may abort.
@@ -301,10 +307,16 @@ void Transport::Comm1ReceiveData(const char* buffer, std::size_t length) {
             trace_.Append(chunk, TraceLog::Wait::Sleep);
         if (answerState_ != 0 || pendingError_) return;
         bool upload = upload_ != Upload::None;
-        bool complete = assembler_.Feed(chunk, upload, [this](BytesView payload) {
-            dataSinceTick_ = true;
-            capture_.Append(payload);
-        });
+        // A frame numbered as an earlier command that ended unanswered is that command's late
+        // answer: logged above with its chunk, and not taken for this one. Upload data
+        // frames carry the printer's own numbers and are all taken.
+        bool complete = assembler_.Feed(
+            chunk, upload,
+            [this](BytesView payload) {
+                dataSinceTick_ = true;
+                capture_.Append(payload);
+            },
+            [this](std::uint8_t sequence) { return unanswered_.test(sequence); });
         if (complete) answerState_ = 1;
     } catch (const FileError& e) {
         if (busy_) {

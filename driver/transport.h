@@ -7,6 +7,7 @@
 #include "include/tovarin_types.h"
 #include "replyassembler.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,10 @@ private:
     int answerState_ = -1;
     ReplyAssembler assembler_;
     std::uint8_t sequence_ = 0;
+    // Numbers of commands that ended without their answer since the number was last used: a
+    // frame carrying one is that command's late answer.
+    std::bitset<256> unanswered_;
+    bool answered_ = false;
 
     Upload upload_ = Upload::None;
     bool dataSinceTick_ = false;

@@ -5,6 +5,10 @@
  *   but keeps serving that thread's message queue (and, through the platform's host hook, the
  *   host's GUI events); from there the host may call isCommandExecuting, AbortFPrn and further
  *   commands, which are refused as busy (-2).
+ * - A reply frame that carries the sequence number of an earlier command that was sent but
+ *   ended without its answer (no reply in time, an abort) is that command's late answer: it
+ *   stays in the trace log and is not taken for the running command, until that number is used
+ *   again. Upload data frames are taken whatever their number.
  * - Every command takes the caller's result record first and the return buffer and a pointer
  *   to its length last. A length of 0 sends nothing and sets the length to the buffer size the
  *   command needs (512, -1 or 100). Otherwise the reply payload is copied raw (no terminator)
