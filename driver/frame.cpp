@@ -36,7 +36,7 @@ Bytes BuildFrame(std::uint8_t& sequence, BytesView text) {
     return frame;
 }
 
-Bytes ParseFrame(BytesView raw) {
+Bytes ParseFrame(BytesView raw, std::uint8_t* sequence) {
     if (raw.size() <= 6) return {};
     Bytes body;
     body.reserve(raw.size());
@@ -62,6 +62,7 @@ Bytes ParseFrame(BytesView raw) {
         return {};
     auto check = static_cast<unsigned char>(body.back());
     if (check != FrameChecksum(BytesView(body).substr(0, body.size() - 1))) return {};
+    if (sequence) *sequence = static_cast<std::uint8_t>(body[0]);
     return body.substr(3, body.size() - 4);
 }
 

@@ -17,8 +17,9 @@ inline constexpr unsigned char kFrameEscEsc = 0xDD;
 Bytes BuildFrame(std::uint8_t& sequence, BytesView text);
 
 // Payload of one received stretch (from the opening 0xC0 up to, not including, the closing
-// one); empty when the stretch is not a valid frame.
-Bytes ParseFrame(BytesView raw);
+// one); empty when the stretch is not a valid frame. `sequence`, when given, receives the
+// frame's sequence byte when it is valid.
+Bytes ParseFrame(BytesView raw, std::uint8_t* sequence = nullptr);
 
 // Checksum byte of a body: NOT of the 8-bit sum.
 std::uint8_t FrameChecksum(BytesView body);

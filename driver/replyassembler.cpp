@@ -15,7 +15,8 @@ void ReplyAssembler::Reset() {
 }
 
 bool ReplyAssembler::Feed(BytesView chunk, bool upload,
-                          const std::function<void(BytesView)>& onData) {
+                          const std::function<void(BytesView)>& onData,
+                          const std::function<bool(std::uint8_t)>& late) {
     const char delimiter = static_cast<char>(kFrameEnd);
     for (char b : chunk) {
         if (discarding_) {
@@ -25,9 +26,11 @@ bool ReplyAssembler::Feed(BytesView chunk, bool upload,
             continue;
         }
         if (b == delimiter && !raw_.empty()) {
-            payload_ = ParseFrame(raw_);
+            std::uint8_t sequence = 0;
+            payload_ = ParseFrame(raw_, &sequence);
             if (!upload) {
-                if (!payload_.empty()) return true;
+                if (!payload_.empty() && !(late && late(sequence))) return true;
+                payload_.clear();
             } else {
                 if (IsUploadEndFrame(payload_)) return true;
                 if (!payload_.empty() && onData) onData(payload_);

@@ -52,11 +52,15 @@ public:
         Timer1.SetOnTimer([this] { owner_.Timer1Timer(); });
     }
 
+    // A message to it only wakes a wait of this thread (an abort from another thread).
+    static constexpr std::uint32_t kWakeMessage = 1;
+
     // 0 reply, -1 time-out, -2 aborted.
     int WaitAnswer(int ms);
 
     TComm Comm1;
     plat::Timer Timer1;
+    plat::Target Wake{[](plat::Message&) {}};
 
 private:
     Transport& owner_;
@@ -64,7 +68,7 @@ private:
 
 int TDLLForm::WaitAnswer(int ms) {
     Transport& t = owner_;
-    t.abort_ = false;
+    // An abort is not cleared here: one from another thread may come before the wait starts.
     t.timeout_ = false;
     Timer1.SetInterval(static_cast<unsigned>(ms));
     t.answerState_ = 0;
@@ -99,6 +103,9 @@ int Transport::OpenFPrn(const char* port, std::int32_t baudRate) {
         form->Comm1.SetCommName(port ? port : "");
         form->Comm1.SetBaudRate(static_cast<std::uint32_t>(baudRate));
         form->Comm1.OpenPort();
+        std::lock_guard lock(ownerMutex_);
+        owner_ = std::this_thread::get_id();
+        wake_ = form->Wake.Ref();
         form_ = std::move(form);
     } catch (...) {
         return -2;
@@ -107,9 +114,25 @@ int Transport::OpenFPrn(const char* port, std::int32_t baudRate) {
     return 0;
 }
 
+bool Transport::OnOwnerThread() {
+    std::lock_guard lock(ownerMutex_);
+    return wake_.IsNull() || owner_ == std::this_thread::get_id();
+}
+
 int Transport::CloseFPrn() {
+    // The port, its threads and the form belong to the opening thread; from another thread
+    // the close would race a running command.
+    if (!OnOwnerThread()) {
+        std::fprintf(stderr, "fprn: CloseFPrn: %s\n", kWrongThreadMessage);
+        return FPRN_DRIVER_ERROR;
+    }
     if (busy_) return -2;
     if (opened_ && form_) {
+        {
+            std::lock_guard lock(ownerMutex_);
+            wake_ = {};
+            owner_ = {};
+        }
         form_->Comm1.ClosePort();
         form_.reset();
     }
@@ -118,7 +141,12 @@ int Transport::CloseFPrn() {
 }
 
 int Transport::AbortFPrn() {
-    if (opened_) abort_ = true;
+    // The running wait may be blocked in its thread's queue: the message wakes it to see the
+    // flag.
+    std::lock_guard lock(ownerMutex_);
+    if (wake_.IsNull()) return 0;
+    abort_ = true;
+    wake_.Post(TDLLForm::kWakeMessage);
     return 0;
 }
 
@@ -165,7 +193,7 @@ bool Transport::BuildText(TFPrnResult* result, BytesView code, char* buffer, std
 
 void Transport::ExecUpload(Upload mode, TFPrnResult* result, BytesView text, char* buffer,
                            std::int32_t* length) {
-    if (busy_) {
+    if (busy_ || !OnOwnerThread()) {
         // The running upload keeps its mode and its file.
         ExecCommand(result, text, buffer, length);
         return;
@@ -179,6 +207,11 @@ void Transport::ExecCommand(TFPrnResult* result, BytesView text, char* buffer,
                             std::int32_t* length) {
     if (!result) return;
     if (SizeQuery(result, text, length)) return;
+    // Its messages and timer would never come to another thread: it would wait for good.
+    if (!OnOwnerThread()) {
+        ReportDriverError(result, FPRN_DRIVER_ERROR, 0, kWrongThreadMessage, buffer, length);
+        return;
+    }
     try {
         // A command refused as busy must not touch the running upload's file.
         if (upload_ != Upload::None && !busy_)
@@ -217,12 +250,15 @@ void Transport::RunCommand(BytesView text, TFPrnResult& result) {
         result.Code = kResultBusy;
         return;
     }
-    busy_ = true;
     // An abort belongs to the command it was meant for.
     abort_ = false;
+    busy_ = true;
+    answered_ = false;
     struct ClearBusy {
         Transport& t;
         ~ClearBusy() {
+            // The printer may still answer a command that went out and got no answer.
+            if (t.frameSent_ && !t.answered_) t.unanswered_.set(t.sequence_);
             t.busy_ = false;
             t.frameSent_ = false;
             t.traceFailed_ = false;
@@ -235,6 +271,7 @@ void Transport::RunCommand(BytesView text, TFPrnResult& result) {
         result.Code = kResultNoReply;
         return;
     }
+    answered_ = true;
     const Bytes& reply = assembler_.Payload();
     if (reply.size() == 4 && reply[1] == '0' &&
         (reply[0] == 'E' || reply[0] == 'P' || reply[0] == 'M')) {
@@ -254,6 +291,8 @@ void Transport::DrainStaleInput() {
 
 bool Transport::SendCommand(BytesView text) {
     const Bytes frame = BuildFrame(sequence_, text);
+    // A late answer of the command that had this number before is no longer told apart.
+    unanswered_.reset(sequence_);
     // The first record goes before the frame: a log that cannot be written, or that another
     // program keeps locked, stops the command while nothing has reached the printer. The host
     // is served meanwhile and may abort.
@@ -283,7 +322,7 @@ void Transport::LogAfterSending(BytesView bytes, bool pump) {
     using Wait = TraceLog::Wait;
     const Wait wait = traceFailed_ ? Wait::None : pump ? Wait::Pump : Wait::Sleep;
     try {
-        trace_.Append(bytes, wait, [this] { return abort_; });
+        trace_.Append(bytes, wait, [this] { return abort_.load(); });
     } catch (const FileError& e) {
         if (!traceFailed_) std::fprintf(stderr, "fprn: %s\n", e.what());
         traceFailed_ = true;
@@ -301,10 +340,16 @@ void Transport::Comm1ReceiveData(const char* buffer, std::size_t length) {
             trace_.Append(chunk, TraceLog::Wait::Sleep);
         if (answerState_ != 0 || pendingError_) return;
         bool upload = upload_ != Upload::None;
-        bool complete = assembler_.Feed(chunk, upload, [this](BytesView payload) {
-            dataSinceTick_ = true;
-            capture_.Append(payload);
-        });
+        // A frame numbered as an earlier command that ended unanswered is that command's late
+        // answer: logged above with its chunk, and not taken for this one. Upload data
+        // frames carry the printer's own numbers and are all taken.
+        bool complete = assembler_.Feed(
+            chunk, upload,
+            [this](BytesView payload) {
+                dataSinceTick_ = true;
+                capture_.Append(payload);
+            },
+            [this](std::uint8_t sequence) { return unanswered_.test(sequence); });
         if (complete) answerState_ = 1;
     } catch (const FileError& e) {
         if (busy_) {

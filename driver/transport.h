@@ -5,13 +5,18 @@
 #include "bytes.h"
 #include "driverfiles.h"
 #include "include/tovarin_types.h"
+#include "msgqueue.h"
 #include "replyassembler.h"
 
+#include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace fprn {
 
@@ -20,6 +25,10 @@ static_assert(sizeof(TFPrnResult) == 7 * sizeof(std::int32_t));
 inline constexpr int kResultNotOpen = -1;
 inline constexpr int kResultBusy = -2;
 inline constexpr int kResultNoReply = -3;
+
+inline constexpr char kWrongThreadMessage[] =
+    "Call refused: every driver call but AbortFPrn must come from the thread that called "
+    "OpenFPrn";
 
 class TDLLForm;
 
@@ -34,11 +43,14 @@ public:
     Transport& operator=(const Transport&) = delete;
 
     int OpenFPrn(const char* port, std::int32_t baudRate);
+    // Refused from a thread other than OpenFPrn's (FPRN_DRIVER_ERROR, a line on stderr).
     int CloseFPrn();
+    // From any thread: ends the running command's wait at once.
     int AbortFPrn();
     int IsCommandExecuting() const { return busy_ ? 0 : 1; }
 
-    // Runs one command text (any bytes). Never throws.
+    // Runs one command text (any bytes). Never throws. Refused with FPRN_DRIVER_ERROR and
+    // kWrongThreadMessage from a thread other than OpenFPrn's.
     void ExecCommand(TFPrnResult* result, BytesView text, char* buffer, std::int32_t* length);
     // As ExecCommand, with an upload mode on for the call. A call while another command runs
     // leaves the running upload's mode and file alone.
@@ -66,6 +78,8 @@ public:
 private:
     friend class TDLLForm;
 
+    // True when the library is closed or the caller is the thread that opened it.
+    bool OnOwnerThread();
     bool BuildText(TFPrnResult* result, BytesView code, char* buffer, std::int32_t* length,
                    const std::function<void()>& build);
     void RunCommand(BytesView text, TFPrnResult& result);
@@ -81,14 +95,23 @@ private:
     void Timer1Timer();
 
     std::unique_ptr<TDLLForm> form_;
-    bool opened_ = false;
-    bool busy_ = false;
-    bool abort_ = false;
+    // Read by other threads (AbortFPrn, a refused call).
+    std::atomic<bool> opened_ = false;
+    std::atomic<bool> busy_ = false;
+    std::atomic<bool> abort_ = false;
+    // The thread that opened the library and the form's wake-up target, for other threads.
+    std::mutex ownerMutex_;
+    std::thread::id owner_;
+    plat::TargetRef wake_;
     bool timeout_ = false;
     bool sendDone_ = true;
     int answerState_ = -1;
     ReplyAssembler assembler_;
     std::uint8_t sequence_ = 0;
+    // Numbers of commands that ended without their answer since the number was last used: a
+    // frame carrying one is that command's late answer.
+    std::bitset<256> unanswered_;
+    bool answered_ = false;
 
     Upload upload_ = Upload::None;
     bool dataSinceTick_ = false;

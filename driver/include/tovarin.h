@@ -4,7 +4,15 @@
  * - Call every function from the thread that called OpenFPrn. A command blocks until it ends
  *   but keeps serving that thread's message queue (and, through the platform's host hook, the
  *   host's GUI events); from there the host may call isCommandExecuting, AbortFPrn and further
- *   commands, which are refused as busy (-2).
+ *   commands, which are refused as busy (-2). AbortFPrn alone may also come from another
+ *   thread: it ends the running command's wait at once (-3). A command from another thread is
+ *   refused at once with -7 and nothing is sent; CloseFPrn from another thread returns -7 and
+ *   leaves the port open (a line on stderr says why). A size query (length 0) is answered on
+ *   any thread.
+ * - A reply frame that carries the sequence number of an earlier command that was sent but
+ *   ended without its answer (no reply in time, an abort) is that command's late answer: it
+ *   stays in the trace log and is not taken for the running command, until that number is used
+ *   again. Upload data frames are taken whatever their number.
  * - Every command takes the caller's result record first and the return buffer and a pointer
  *   to its length last. A length of 0 sends nothing and sets the length to the buffer size the
  *   command needs (512, -1 or 100). Otherwise the reply payload is copied raw (no terminator)
@@ -20,14 +28,17 @@
  *   -4, -5, -6  the printer answered "E0nn", "P0nn" or "M0nn"; nn is in ErrorNumber
  *   -7  FPRN_DRIVER_ERROR: a file of the driver failed (the trace log "FiscPrn.log" or an
  *       upload capture file), e.g. "Stream write error" or "Fail to clear file _Plu.mem";
- *       the command was not completed
+ *       the command was not completed. Also a call from a thread other than OpenFPrn's
+ *       ("Call refused: every driver call but AbortFPrn must come from the thread that called
+ *       OpenFPrn"); nothing was sent
  *   -8  FPRN_ARGUMENT_ERROR: an amount or quantity cannot be sent (not a number, infinite,
  *       too large for its field, or negative where its field has a fixed width: quantities
  *       and prices of sales, cancels and packages, invoice amounts, the printed report's
  *       figures); nothing was sent
  *   For -7 and -8 the message text is copied into the return buffer (cut to the length, with
  *   a terminating zero when there is room) and the length is set to the message's length
- *   without the zero; ErrorNumber holds the system error number for -7, else 0.
+ *   without the zero; ErrorNumber holds the system error number of a file failure (-7),
+ *   else 0.
  */
 #ifndef TOVARIN_H
 #define TOVARIN_H

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -269,6 +270,42 @@ TEST_F(TovarinE2E, HostEventsDuringAWaitGetBusyAnswersAndAbortEndsIt) {
     EXPECT_EQ(printer_.Received().size(), 1u);
     EXPECT_EQ(lib_.isCommandExecuting(), 1);
     // The library still works.
+    lib_.cmHardwareStatus(&r_, buf_, &(len = 100));
+    EXPECT_EQ(r_.Code, 0);
+}
+
+TEST_F(TovarinE2E, CallsFromAnotherThreadAreRefusedButAbortEndsTheWait) {
+    Open();
+    // A command and a close from a worker: refused at once, nothing sent, the port stays.
+    TFPrnResult workerResult{};
+    char workerBuf[200] = {};
+    int32_t workerLen = sizeof workerBuf;
+    int close = -9;
+    std::thread([&] {
+        lib_.cmHardwareStatus(&workerResult, workerBuf, &workerLen);
+        close = lib_.CloseFPrn();
+    }).join();
+    EXPECT_EQ(workerResult.Code, FPRN_DRIVER_ERROR);
+    EXPECT_EQ(Bytes(workerBuf, static_cast<std::size_t>(workerLen)),
+              "Call refused: every driver call but AbortFPrn must come from the thread that "
+              "called OpenFPrn");
+    EXPECT_EQ(close, FPRN_DRIVER_ERROR);
+    EXPECT_EQ(printer_.RawReceived(), "");
+
+    // An abort from another thread once the printer has the command: -3 long before the
+    // first time-out.
+    printer_.PushReaction(Reaction::Silent());
+    std::thread aborter([&] {
+        if (printer_.WaitForFrames(1, 30s)) lib_.AbortFPrn();
+    });
+    int32_t len = 100;
+    auto start = std::chrono::steady_clock::now();
+    lib_.cmPrinterStatus(&r_, buf_, &len);
+    auto took = std::chrono::steady_clock::now() - start;
+    aborter.join();
+    EXPECT_EQ(r_.Code, -3);
+    EXPECT_LT(took, 2s);
+    EXPECT_EQ(printer_.Received().size(), 1u);
     lib_.cmHardwareStatus(&r_, buf_, &(len = 100));
     EXPECT_EQ(r_.Code, 0);
 }

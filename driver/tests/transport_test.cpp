@@ -1,9 +1,11 @@
 // The transport core in process, with short reply time-outs, against the printer emulator.
+#include "commandtexts.h"
 #include "frame.h"
 #include "printer.h"
 #include "tempdir.h"
 #include "timer.h"
 #include "transport.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -127,6 +130,36 @@ TEST_F(TransportTest, ErrorReplyInsideAnUploadIsCapturedAsData) {
     Exec("90", Transport::Upload::Plu);
     EXPECT_EQ(r_.Code, -3);
     EXPECT_EQ(ReadFile("_Plu.mem"), "E012");
+}
+
+TEST_F(TransportTest, LateAnswerOfACommandThatTimedOutIsNotTakenForTheNext) {
+    // The cash-in gets no answer on its three sends; the printer catches up while the paid out
+    // waits: it answers the cash-in, then refuses the paid out.
+    printer_.PushReaction(Reaction::WithPayload("O0").Held());
+    printer_.PushReaction(Reaction::Silent());
+    printer_.PushReaction(Reaction::Silent());
+    printer_.PushReaction(Reaction::ErrorReply('E', 31).Held());
+    std::thread catchUp([&] {
+        if (!printer_.WaitForFrames(4, 30s)) return;
+        printer_.ReleaseHeld();
+        printer_.ReleaseHeld();
+    });
+    Exec(fprn::texts::ReceiveCash(10));
+    EXPECT_EQ(r_.Code, -3);
+    t_.SetReplyTimeout(5000);
+    Exec(fprn::texts::PaidOut(500));
+    catchUp.join();
+    EXPECT_EQ(r_.Code, -4);
+    EXPECT_EQ(r_.ErrorNumber, 31);
+    auto frames = printer_.Received();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[3].Code(), "36");
+    // The late answer is in the trace log.
+    std::string log = ReadFile(dir_ / "FiscPrn.log");
+    std::erase(log, '\r');
+    std::erase(log, '\n');
+    std::string late = fprn::TraceRecord(fprn::emu::EncodeReply(frames[0].sequence, "O0"));
+    EXPECT_NE(log.find(late.substr(2)), std::string::npos);
 }
 
 TEST_F(TransportTest, TraceLogRecordsEveryFrameAndChunkExactly) {
