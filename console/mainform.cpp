@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace fprn::console {
@@ -88,6 +89,12 @@ bool IsUserInput(QEvent::Type type) {
     default:
         return false;
     }
+}
+
+// Key input, kept while busy rather than dropped. ShortcutOverride is not among them: a kept key
+// is given to the window as typed and reaches no shortcut.
+bool IsKeyInput(QEvent::Type type) {
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod;
 }
 
 std::vector<PageGroup>& Registry() {
@@ -316,6 +323,7 @@ void TMainForm::MissingControl(const QString& name) {
 }
 
 void TMainForm::Guarded(const std::function<void()>& handler) {
+    ++handlerDepth_;
     try {
         handler();
     } catch (const std::exception& e) {
@@ -323,6 +331,8 @@ void TMainForm::Guarded(const std::function<void()>& handler) {
     } catch (...) {
         ShowExceptionBox(this, QStringLiteral("Unknown error"));
     }
+    --handlerDepth_;
+    GiveKeptKeys();
 }
 
 void TMainForm::OnClick(QAbstractButton* button, std::function<void()> handler) {
@@ -473,7 +483,30 @@ void TMainForm::BeginBusy() {
 }
 
 void TMainForm::EndBusy() noexcept {
-    if (--busyDepth_ == 0) busyCover_->hide();
+    if (--busyDepth_ > 0) return;
+    busyCover_->hide();
+    // A command run outside any handler: the keys follow once the caller is back in the loop.
+    if (handlerDepth_ == 0 && !keptKeys_.empty())
+        QTimer::singleShot(0, this, [this] { GiveKeptKeys(); });
+}
+
+void TMainForm::GiveKeptKeys() {
+    if (givingKeys_ || busyDepth_ > 0 || handlerDepth_ > 0) return;
+    givingKeys_ = true;
+    // A key may start a command (the keys typed during it queue up behind the rest) or bring up
+    // a box (which drops the rest).
+    while (!keptKeys_.empty()) {
+        std::unique_ptr<QEvent> key = std::move(keptKeys_.front());
+        keptKeys_.pop_front();
+        // Through the window as typed, to whatever has the focus now.
+        QObject* to = windowHandle();
+        if (key->type() == QEvent::InputMethod || !to) to = focusWidget();
+        if (!to) continue;
+        givenKey_ = key.get();
+        QCoreApplication::sendEvent(to, key.get());
+        givenKey_ = nullptr;
+    }
+    givingKeys_ = false;
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -481,8 +514,10 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     if (busyCover_) busyCover_->setGeometry(rect());
 }
 
-bool TMainForm::DroppedWhileBusy(QObject* watched, QEvent* event) const {
-    if (busyDepth_ == 0 || !IsUserInput(event->type())) return false;
+bool TMainForm::TakenWhileBusy(QObject* watched, QEvent* event) {
+    // Kept keys not given yet hold back what comes after them.
+    if ((busyDepth_ == 0 && keptKeys_.empty()) || event == givenKey_ || !IsUserInput(event->type()))
+        return false;
     // Taken at the window already, before Qt moves the focus for a click (a FocusOut acts on the
     // sale page); at the widgets too, for input sent to them straight.
     bool ours = false;
@@ -491,13 +526,20 @@ bool TMainForm::DroppedWhileBusy(QObject* watched, QEvent* event) const {
     else
         ours = watched == windowHandle();
     if (!ours) return false;
+    if (IsKeyInput(event->type())) {
+        try {
+            keptKeys_.emplace_back(event->clone());
+        } catch (const std::bad_alloc&) {
+            // Dropped, then, as a click is.
+        }
+    }
     // Accepted, so that neither a parent nor a shortcut gets it.
     event->accept();
     return true;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (DroppedWhileBusy(watched, event)) return true;
+    if (TakenWhileBusy(watched, event)) return true;
     if (event->type() != QEvent::KeyPress || keyPreviews_.empty())
         return QMainWindow::eventFilter(watched, event);
     // The key goes to the focused control first and then up to its parents: look at it once,

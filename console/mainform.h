@@ -22,11 +22,13 @@
 #include "tolmibus.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -130,8 +132,10 @@ public:
         OnClick(Button(buttonName), std::move(handler));
     }
     // Runs a handler so that no error escapes it: one that does is shown in the default box and
-    // the program goes on.
+    // the program goes on. The keys kept while it waited for the printer follow it.
     void Guarded(const std::function<void()>& handler);
+    // Forgets the keys kept during a command: a box has the user's attention now.
+    void DropKeptKeys() noexcept { keptKeys_.clear(); }
     // A "Back To Menu" button (BackBtn1Click) at `at` on page `page`, with the built-in
     // caption of its language row.
     QPushButton* AddBackButton(int page, const char* name, QPoint at);
@@ -162,9 +166,11 @@ public:
     private:
         TMainForm& form_;
     };
-    // Marks the form as waiting for the printer for its lifetime: the user's mouse and key input
-    // to the form is dropped, not queued, and a busy cursor shows over it. A click would
-    // otherwise move the page or the sale list on under a handler that has yet to finish.
+    // Marks the form as waiting for the printer for its lifetime, under a busy cursor. A click
+    // would move the page or the sale list on under a handler that has yet to finish: the user's
+    // mouse input to the form is dropped. Keys are kept, in order, and given to the form once the
+    // outermost handler has finished (its page and focus set), so that a barcode scanned while
+    // the printer prints lands whole where the next one belongs; a box drops them.
     class BusyScope {
     public:
         explicit BusyScope(TMainForm& form) : form_(form) { form_.BeginBusy(); }
@@ -223,7 +229,8 @@ private:
     bool Idle() const;
     void BeginBusy();
     void EndBusy() noexcept;
-    bool DroppedWhileBusy(QObject* watched, QEvent* event) const;
+    bool TakenWhileBusy(QObject* watched, QEvent* event);
+    void GiveKeptKeys();
     [[noreturn]] static void MissingControl(const QString& name);
 
     TovarinApi& user_;
@@ -240,6 +247,10 @@ private:
     int heldPort_ = -1; // PortCB's item of the port a library holds
     int commandDepth_ = 0;
     int busyDepth_ = 0;
+    int handlerDepth_ = 0;                         // Guarded handlers running
+    std::deque<std::unique_ptr<QEvent>> keptKeys_; // typed while busy, not yet given
+    const QEvent* givenKey_ = nullptr;             // the kept key on its way to the form
+    bool givingKeys_ = false;
     QWidget* busyCover_ = nullptr; // over the whole form while busy: its cursor is the busy one
     bool closeAfterAbort_ = false; // the user said Yes: close once the command has ended
     bool closed_ = false;

@@ -2,6 +2,7 @@
 
 #include "fprnapi.h"
 #include "languagetext.h"
+#include "mainform.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,10 @@ MessageBoxSeam SetMessageBoxSeam(MessageBoxSeam seam) {
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon,
                                            const QString& caption, const QString& text,
                                            QMessageBox::StandardButtons buttons) {
+    // Keys typed during the command before it were meant for the form as it was: the box has
+    // the user's attention now, and what follows is typed anew.
+    if (auto* form = parent ? dynamic_cast<TMainForm*>(parent->window()) : nullptr)
+        form->DropKeptKeys();
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     if (Seam()) return Seam()(box);

@@ -793,6 +793,46 @@ TEST_F(SalesTest, ARefusedPackagePaymentLeavesTheWayBackOpen) {
     EXPECT_EQ(form->CurrentPage(), 1);
 }
 
+// A barcode scanned while the printer still holds the last sale's answer is kept and lands whole
+// in the barcode field the sale hands the focus to, looked up, and sells its item; after a refused
+// sale it is dropped with the error box.
+TEST_F(SalesTest, ABarcodeScannedWhileThePrinterHoldsItsAnswerSellsItsItem) {
+    Load();
+    bool busy = false;
+    // Typed through the window as a scanner does, then the printer answers.
+    auto saleWhileScanning = [&](Reaction reaction, const char* barcode) {
+        printer.PushReaction(reaction.Held());
+        QTimer::singleShot(0, form.get(), [&, barcode] {
+            busy = Get("BusyCover")->isVisible();
+            for (const char* c = barcode; *c; ++c) QTest::keyClick(form->windowHandle(), *c);
+            QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+            printer.ReleaseHeld();
+        });
+        Click("btnSaleItem");
+    };
+    Click("bbtnSale");
+    NewTexts();
+    LeaveBarcode("4001");
+    saleWhileScanning(Reaction::Default(), "5900000000028");
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(Edit("edBarcode")->text(), "5900000000028");
+    EXPECT_EQ(Edit("edName")->text(), "MILK");
+    Click("btnSaleItem");
+    EXPECT_EQ(NewTexts(), (StrList{texts::SaleItem(1, "pcs", 2.25, "03", "BREAD", 0, 0),
+                                   texts::SaleItem(1, "l", 2.5, "02", "MILK", 0, 0)}));
+    EXPECT_EQ(Total(), "4.75");
+    EXPECT_TRUE(boxes.Take().empty());
+
+    LeaveBarcode("4001");
+    saleWhileScanning(Reaction::ErrorReply('E', 31), "123");
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{PrinterError(31)});
+    EXPECT_EQ(Edit("edBarcode")->text(), "4001");
+    EXPECT_EQ(Edit("edName")->text(), "BREAD");
+    EXPECT_EQ(SaleLinesShown().size(), 2u);
+    EndReceipt("bbtnExecCancelRecp");
+}
+
 TEST_F(SalesTest, PackagesAndSystemNumber) {
     Click("bbtnReceiveAccount");
     Edit("ReceiveAccountEdit")->setText("10");
