@@ -4,7 +4,6 @@
 #include "floatformat.h"
 #include "localeinfo.h"
 #include "numbertext.h"
-#include "plufile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,23 +49,13 @@ double StrToFloatDefault(std::string_view text, double fallback) {
     return editcontrols::ParseNumberGrammar(text, value, Locale()) ? value : fallback;
 }
 
-double StrToFloat(std::string_view text) {
-    double value = 0;
-    if (!editcontrols::ParseNumberGrammar(text, value, Locale()))
-        throw ConversionError("'" + std::string(text) + "' is not a valid number");
-    return value;
-}
-
 std::string FloatToStr(double value) {
     return editcontrols::GeneralNumberText(value, Locale());
 }
 
 double SaleFieldNumber(std::string_view field) {
-    const editcontrols::LocaleInfo plain = editcontrols::CLocaleInfo();
-    const std::optional<std::string> text =
-        itemfile::PriceWithSeparator(field, plain.decimalSeparator);
     double value = 0;
-    return text && editcontrols::ParseNumberGrammar(*text, value, plain) ? value : 0;
+    return editcontrols::ParseEitherSeparator(field, value) ? value : 0;
 }
 
 double RoundDecimals(int n, double x) {

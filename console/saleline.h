@@ -40,8 +40,6 @@ std::vector<std::string> SplitStr(std::string_view text, std::string_view delimi
 // A number as the edits read one (blanks, sign, digits, the locale's decimal separator,
 // exponent; never "nan", "inf" or hexadecimal), or `fallback` when the text is none.
 double StrToFloatDefault(std::string_view text, double fallback);
-// The same, throwing ConversionError (fieldreadings.h) when the text is no number.
-double StrToFloat(std::string_view text);
 // The shortest general text of a number (15 significant digits, the locale's separator).
 std::string FloatToStr(double value);
 // A number of a sale-list line's field, 0 when it is none. The fields never group digits, so a

@@ -716,6 +716,35 @@ TEST_F(SalesTest, AFilePriceIsOneNumberUnderEitherSeparator) {
     }
 }
 
+// Typed amounts and rates under a comma locale: a point is the decimal separator as a comma
+// is, so the printer gets the number typed; a text that is no number is refused with a box
+// naming its field, and nothing is sent.
+TEST_F(SalesTest, ATypedAmountOrRateReachesThePrinterUnderEitherSeparator) {
+    editcontrols::LocaleInfo comma = editcontrols::CLocaleInfo();
+    comma.decimalSeparator = ",";
+    comma.thousandSeparator = ".";
+    editcontrols::ScopedLocale scoped(comma);
+    Load();
+    Click("bbtnSale");
+    Sell("2", "10", "A", "X");
+    NewTexts();
+    Edit("edDiscRate")->setText("10.5");
+    Click("bbtnDiscount");
+    EXPECT_EQ(NewTexts(), StrList{"3201050"});
+    EXPECT_EQ(Total(), "17,9");
+    Click("btnSaleOK");
+    Edit("CashEdit")->setText("1.000,50");
+    Click("CashBtn");
+    EXPECT_EQ(boxes.Take(),
+              std::vector<QString>{"Cash: \"1.000,50\" is not a number; nothing was sent."});
+    EXPECT_TRUE(Edit("CashEdit")->hasFocus());
+    Edit("CashEdit")->setText("5.00");
+    Click("CashBtn");
+    EXPECT_EQ(NewTexts(), StrList{texts::Payment(0, " ", 5)});
+    EXPECT_EQ(Get<QLabel>("TotalLabel")->text(), "12,9");
+    EXPECT_TRUE(boxes.Take().empty());
+}
+
 // Clicks that arrive while the printer holds its answer are dropped under a busy cursor: the
 // handler finishes on its page with its sale list and total, and the next click acts.
 TEST_F(SalesTest, ClicksWhileThePrinterHoldsItsAnswerAreDropped) {
