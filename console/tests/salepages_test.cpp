@@ -745,6 +745,18 @@ TEST_F(SalesTest, ATypedAmountOrRateReachesThePrinterUnderEitherSeparator) {
     EXPECT_TRUE(boxes.Take().empty());
 }
 
+// A QTY that a console under a comma locale wrote is counted by one under a point locale.
+TEST_F(SalesTest, AQtyWrittenWithACommaIsCountedUnderAPointLocale) {
+    editcontrols::ScopedLocale scoped{editcontrols::CLocaleInfo()};
+    std::ofstream(items, std::ios::binary) << "CHEESE\t5900000000011\tkg\t9.90\tA\t1,5\r\n";
+    Load();
+    Click("bbtnSale");
+    LeaveBarcode("5900000000011");
+    Click("btnSaleItem");
+    EXPECT_TRUE(boxes.Take().empty());
+    EXPECT_EQ(ItemFile(), "CHEESE\t5900000000011\tkg\t9.90\tA\t2.5\r\n");
+}
+
 // Clicks that arrive while the printer holds its answer are dropped under a busy cursor: the
 // handler finishes on its page with its sale list and total, and the next click acts.
 TEST_F(SalesTest, ClicksWhileThePrinterHoldsItsAnswerAreDropped) {
