@@ -70,6 +70,19 @@ double RoundDecimals(int n, double x) {
     return rounded;
 }
 
+double RateChange(double amount, double ratePercent) {
+    const double cents = std::round(amount * 100), hundredths = std::round(ratePercent * 100);
+    // Beyond what a receipt holds the binary product is as good.
+    if (!(std::fabs(cents) < 1e15 && std::fabs(hundredths) < 1e9))
+        return RoundDecimals(2, amount * ratePercent / 100);
+    const __int128 product =
+        static_cast<__int128>(static_cast<long long>(cents)) * static_cast<long long>(hundredths);
+    __int128 change = product / 10000;
+    const __int128 rest = product % 10000;
+    if (2 * (rest < 0 ? -rest : rest) >= 10000) change += product < 0 ? -1 : 1;
+    return static_cast<double>(static_cast<long long>(change)) / 100;
+}
+
 std::string DepartmentCode(int index) {
     return TwoDigits(index < 0 ? 0 : index + 1);
 }

@@ -50,6 +50,11 @@ double SaleFieldNumber(std::string_view field);
 // zero at the n-th decimal. NaN and infinities come back as they are.
 double RoundDecimals(int n, double x);
 
+// The change a rate of `ratePercent` makes to `amount`, on both as the cashier sees them: the
+// amount in whole cents, the rate in hundredths of a percent, the change in whole cents with
+// halves away from zero. 10 % of 12.95 is 1.30, where the binary product 1.2949... is 1.29.
+double RateChange(double amount, double ratePercent);
+
 // The department sent for the tax letter at `index` of the list A to I: "01" to "09", "00"
 // for none (-1).
 std::string DepartmentCode(int index);

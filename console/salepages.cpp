@@ -194,14 +194,16 @@ void Discount(TMainForm& form) {
             form.User().cmDiscount(r, base, value, discount ? 1 : 0, rateMode ? 1 : 0, b, n);
         }))
         return;
-    const double rate = RoundDecimals(2, *typed);
+    // The rate the printer applies.
+    const double rate = rateMode ? value / 100.0 : RoundDecimals(2, *typed);
     double total = Number(form, "edTotal");
+    // Line by line, each change in whole cents as the printer makes it.
     auto change = [&](SaleLine& line) {
         double t = SaleFieldNumber(line[kSaleTotal]);
-        double a = rateMode ? RoundDecimals(2, t * rate / 100) : rate;
+        double a = rateMode ? RateChange(t, rate) : rate;
         if (discount) a = -a;
-        t += a;
-        total += a;
+        t = RoundDecimals(2, t + a);
+        total = RoundDecimals(2, total + a);
         line[kSaleTotal] = FloatToStr(t);
     };
     std::vector<SaleLine> lines = SaleLines(form);

@@ -757,6 +757,25 @@ TEST_F(SalesTest, AQtyWrittenWithACommaIsCountedUnderAPointLocale) {
     EXPECT_EQ(ItemFile(), "CHEESE\t5900000000011\tkg\t9.90\tA\t2.5\r\n");
 }
 
+// 10 % off 12.95 is 1.30, as the printer takes it: the line, the total and the amount asked on
+// the pay page are 11.65, and paying that settles the receipt.
+TEST_F(SalesTest, ARateChangeIsTheCentsThePrinterTakes) {
+    editcontrols::ScopedLocale scoped{editcontrols::CLocaleInfo()};
+    Load();
+    Click("bbtnSale");
+    Sell("1", "12.95", "A", "X");
+    Edit("edDiscRate")->setText("10");
+    Click("bbtnDiscount");
+    EXPECT_EQ(printer.State().subtotal, 1165);
+    EXPECT_EQ(SaleLinesShown().at(0)[kSaleTotal], "11.65");
+    Click("btnSaleOK");
+    EXPECT_EQ(Get<QLabel>("TotalLabel")->text(), "11.65");
+    EXPECT_EQ(Edit("CashEdit")->text(), "11.65");
+    Click("CashBtn");
+    EXPECT_EQ(printer.State().paid, 1165);
+    EXPECT_EQ(form->CurrentPage(), 1);
+}
+
 // Clicks that arrive while the printer holds its answer are dropped under a busy cursor: the
 // handler finishes on its page with its sale list and total, and the next click acts.
 TEST_F(SalesTest, ClicksWhileThePrinterHoldsItsAnswerAreDropped) {
