@@ -167,12 +167,10 @@ enum class Lookup { NoItemFile, NotFound, Found, LetterAsked, PriceRefused };
 // that is no number.
 std::optional<QString> FieldPrice(const std::string& price) {
     if (itemfile::TrimBlanks(price).empty()) return QString();
-    const editcontrols::LocaleInfo& locale = editcontrols::LocaleSettings::Current();
-    const std::optional<std::string> text =
-        itemfile::PriceWithSeparator(price, locale.decimalSeparator);
     double value = 0;
-    if (!text || !editcontrols::ParseNumberGrammar(*text, value, locale)) return std::nullopt;
-    return QString::fromStdString(*text);
+    if (!editcontrols::ParseEitherSeparator(price, value)) return std::nullopt;
+    const editcontrols::LocaleInfo& locale = editcontrols::LocaleSettings::Current();
+    return QString::fromStdString(*itemfile::PriceWithSeparator(price, locale.decimalSeparator));
 }
 
 // Fills the sale fields from the item of the barcode in edBarcode and asks for a tax letter

@@ -6,9 +6,12 @@
 #include "languagetext.h"
 #include "maskedit.h"
 #include "messagebox.h"
+#include "numbertext.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -87,6 +90,52 @@ std::string EditBytes(const QLineEdit* edit) {
 
 std::string TrimmedEditBytes(const QLineEdit* edit) {
     return std::string(TrimBlanks(EditBytes(edit)));
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> Typed(QLineEdit* edit, const QString& name, std::optional<T> whenEmpty,
+                       const char* what, std::optional<T> (*read)(std::string_view)) {
+    const std::string text = EditBytes(edit);
+    if (whenEmpty && TrimBlanks(text).empty()) return whenEmpty;
+    if (std::optional<T> value = read(text)) return value;
+    ShowErrorBox(edit->window(), QStringLiteral("%1: \"%2\" is not %3; nothing was sent.")
+                                     .arg(name, lang::FromCharset(text), QLatin1String(what)));
+    edit->setFocus();
+    edit->selectAll();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> TypedNumber(QLineEdit* edit, const QString& name,
+                                  std::optional<double> whenEmpty) {
+    return Typed<double>(edit, name, whenEmpty, "a number",
+                         [](std::string_view text) -> std::optional<double> {
+                             double value = 0;
+                             if (!editcontrols::ParseEitherSeparator(text, value))
+                                 return std::nullopt;
+                             return value;
+                         });
+}
+
+std::optional<std::int32_t> TypedInteger(QLineEdit* edit, const QString& name,
+                                         std::optional<std::int32_t> whenEmpty) {
+    return Typed<std::int32_t>(edit, name, whenEmpty, "a whole number",
+                               [](std::string_view text) { return ReadInteger(TrimBlanks(text)); });
+}
+
+QString FieldName(const QWidget* labelOrButton) {
+    QString caption;
+    if (auto* label = qobject_cast<const QLabel*>(labelOrButton))
+        caption = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(labelOrButton))
+        caption = button->text();
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption.trimmed();
 }
 
 EmptiedAfterwards::~EmptiedAfterwards() {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -45,6 +47,21 @@ QRadioButton* NewRadioButton(QWidget* parent, const char* name, const QRect& geo
 std::string EditBytes(const QLineEdit* edit);
 // The same, cut by blanks at both ends.
 std::string TrimmedEditBytes(const QLineEdit* edit);
+
+// A number typed into a plain edit for a command: a point or a comma is its decimal separator
+// (ParseEitherSeparator), so a text typed under either habit reads the number it shows. A blank
+// text gives `whenEmpty` when the field has a meaning for one. A text that is no number, or a
+// blank one without a meaning, gets an error box naming the field (`name`, as its label or
+// button shows it), the focus goes to the field with its text selected, and nothing is
+// returned: the caller sends nothing.
+std::optional<double> TypedNumber(QLineEdit* edit, const QString& name,
+                                  std::optional<double> whenEmpty);
+// The same for a whole number (decimal, or hexadecimal after "$") that fits 32 bits.
+std::optional<std::int32_t> TypedInteger(QLineEdit* edit, const QString& name,
+                                         std::optional<std::int32_t> whenEmpty);
+// What names a field in those boxes: the caption of its label or button, without the mnemonic
+// marks and the colon at its end.
+QString FieldName(const QWidget* labelOrButton);
 
 // Empties an edit when the handler that holds it leaves, however it does: passwords never stay
 // in their edits.

@@ -4,7 +4,6 @@
 #include "floatformat.h"
 #include "localeinfo.h"
 #include "numbertext.h"
-#include "plufile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,23 +49,13 @@ double StrToFloatDefault(std::string_view text, double fallback) {
     return editcontrols::ParseNumberGrammar(text, value, Locale()) ? value : fallback;
 }
 
-double StrToFloat(std::string_view text) {
-    double value = 0;
-    if (!editcontrols::ParseNumberGrammar(text, value, Locale()))
-        throw ConversionError("'" + std::string(text) + "' is not a valid number");
-    return value;
-}
-
 std::string FloatToStr(double value) {
     return editcontrols::GeneralNumberText(value, Locale());
 }
 
 double SaleFieldNumber(std::string_view field) {
-    const editcontrols::LocaleInfo plain = editcontrols::CLocaleInfo();
-    const std::optional<std::string> text =
-        itemfile::PriceWithSeparator(field, plain.decimalSeparator);
     double value = 0;
-    return text && editcontrols::ParseNumberGrammar(*text, value, plain) ? value : 0;
+    return editcontrols::ParseEitherSeparator(field, value) ? value : 0;
 }
 
 double RoundDecimals(int n, double x) {
@@ -79,6 +68,19 @@ double RoundDecimals(int n, double x) {
                                           plain))
         return x;
     return rounded;
+}
+
+double RateChange(double amount, double ratePercent) {
+    const double cents = std::round(amount * 100), hundredths = std::round(ratePercent * 100);
+    // Beyond what a receipt holds the binary product is as good.
+    if (!(std::fabs(cents) < 1e15 && std::fabs(hundredths) < 1e9))
+        return RoundDecimals(2, amount * ratePercent / 100);
+    const __int128 product =
+        static_cast<__int128>(static_cast<long long>(cents)) * static_cast<long long>(hundredths);
+    __int128 change = product / 10000;
+    const __int128 rest = product % 10000;
+    if (2 * (rest < 0 ? -rest : rest) >= 10000) change += product < 0 ? -1 : 1;
+    return static_cast<double>(static_cast<long long>(change)) / 100;
 }
 
 std::string DepartmentCode(int index) {

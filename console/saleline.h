@@ -40,8 +40,6 @@ std::vector<std::string> SplitStr(std::string_view text, std::string_view delimi
 // A number as the edits read one (blanks, sign, digits, the locale's decimal separator,
 // exponent; never "nan", "inf" or hexadecimal), or `fallback` when the text is none.
 double StrToFloatDefault(std::string_view text, double fallback);
-// The same, throwing ConversionError (fieldreadings.h) when the text is no number.
-double StrToFloat(std::string_view text);
 // The shortest general text of a number (15 significant digits, the locale's separator).
 std::string FloatToStr(double value);
 // A number of a sale-list line's field, 0 when it is none. The fields never group digits, so a
@@ -51,6 +49,11 @@ double SaleFieldNumber(std::string_view field);
 // x rounded to n decimals through its decimal digits: 18 significant digits, halves away from
 // zero at the n-th decimal. NaN and infinities come back as they are.
 double RoundDecimals(int n, double x);
+
+// The change a rate of `ratePercent` makes to `amount`, on both as the cashier sees them: the
+// amount in whole cents, the rate in hundredths of a percent, the change in whole cents with
+// halves away from zero. 10 % of 12.95 is 1.30, where the binary product 1.2949... is 1.29.
+double RateChange(double amount, double ratePercent);
 
 // The department sent for the tax letter at `index` of the list A to I: "01" to "09", "00"
 // for none (-1).

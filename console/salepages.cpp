@@ -55,6 +55,10 @@ QLineEdit* Edit(TMainForm& form, const char* name) {
 TCurrencyEdit* Currency(TMainForm& form, const char* name) {
     return Get<TCurrencyEdit>(form, name);
 }
+// The name the user knows a field by: the caption of its label or button.
+QString Named(TMainForm& form, const char* labelOrButton) {
+    return FieldName(Get(form, labelOrButton));
+}
 bool Checked(TMainForm& form, const char* radio) {
     return Get<QRadioButton>(form, radio)->isChecked();
 }
@@ -106,9 +110,11 @@ void BuildDrawerPages(TMainForm& form) {
     NewLabel(in, "lblCashIntoDrawer", QPoint(16, 20));
     NewEdit(in, "ReceiveAccountEdit", QRect(100, 16, 140, 26), 10);
     form.OnClick(NewButton(in, "bbtnReceiveCash", QRect(16, 60, 150, 30)), [&form] {
-        double amount = StrToFloat(EditBytes(Edit(form, "ReceiveAccountEdit")));
+        const std::optional<double> amount = TypedNumber(
+            Edit(form, "ReceiveAccountEdit"), Named(form, "lblCashIntoDrawer"), std::nullopt);
+        if (!amount) return;
         if (form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
-                form.User().cmReceiveCash(r, amount, b, n);
+                form.User().cmReceiveCash(r, *amount, b, n);
             }))
             form.ShowPage(1);
     });
@@ -117,7 +123,10 @@ void BuildDrawerPages(TMainForm& form) {
     QWidget* out = form.Page(7);
     NewEdit(out, "PaidOutEdit", QRect(16, 16, 140, 26), 10);
     form.OnClick(NewButton(out, "PaidOutBtn1", QRect(16, 60, 150, 30)), [&form] {
-        double amount = RoundDecimals(2, StrToFloat(EditBytes(Edit(form, "PaidOutEdit"))));
+        const std::optional<double> typed =
+            TypedNumber(Edit(form, "PaidOutEdit"), Named(form, "PaidOutBtn1"), std::nullopt);
+        if (!typed) return;
+        const double amount = RoundDecimals(2, *typed);
         if (form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
                 form.User().cmPaidOut(r, amount, b, n);
             }))
@@ -161,29 +170,40 @@ void Discount(TMainForm& form) {
     const int base = Checked(form, "rbDiscBase1") ? 0 : 1;
     const bool discount = Checked(form, "rbDiscCmd1");
     const bool rateMode = Checked(form, "rbDiscAmt1");
-    const std::string typed = EditBytes(Edit(form, "edDiscRate"));
+    QLineEdit* edit = Edit(form, "edDiscRate");
+    const QString name = Named(form, "lblChangeAmt");
+    // An empty field sends no change, as it always did.
+    std::optional<double> typed;
+    if (rateMode) {
+        typed = TypedNumber(edit, name, 0.0);
+    } else if (std::optional<std::int32_t> amount = TypedInteger(edit, name, 0)) {
+        typed = *amount;
+    }
+    if (!typed) return;
     std::int32_t value = 0;
     if (rateMode) {
         // Hundredths of a percent, ties to even.
-        double hundredths = std::nearbyint(StrToFloatDefault(typed, 0) * 100);
+        double hundredths = std::nearbyint(*typed * 100);
         if (!(std::fabs(hundredths) <= std::numeric_limits<std::int32_t>::max()))
-            throw ConversionError("'" + typed + "' is no rate that can be sent");
+            throw ConversionError("'" + EditBytes(edit) + "' is no rate that can be sent");
         value = static_cast<std::int32_t>(hundredths);
     } else {
-        value = IntegerOr(typed, 0);
+        value = static_cast<std::int32_t>(*typed);
     }
     if (!form.RunCommand(PortKind::User, "32", [&](TFPrnResult* r, char* b, std::int32_t* n) {
             form.User().cmDiscount(r, base, value, discount ? 1 : 0, rateMode ? 1 : 0, b, n);
         }))
         return;
-    const double rate = RoundDecimals(2, StrToFloatDefault(typed, 0));
+    // The rate the printer applies.
+    const double rate = rateMode ? value / 100.0 : RoundDecimals(2, *typed);
     double total = Number(form, "edTotal");
+    // Line by line, each change in whole cents as the printer makes it.
     auto change = [&](SaleLine& line) {
         double t = SaleFieldNumber(line[kSaleTotal]);
-        double a = rateMode ? RoundDecimals(2, t * rate / 100) : rate;
+        double a = rateMode ? RateChange(t, rate) : rate;
         if (discount) a = -a;
-        t += a;
-        total += a;
+        t = RoundDecimals(2, t + a);
+        total = RoundDecimals(2, total + a);
         line[kSaleTotal] = FloatToStr(t);
     };
     std::vector<SaleLine> lines = SaleLines(form);
@@ -313,8 +333,13 @@ void BuildSalePage(TMainForm& form) {
     HookItemLookup(form);
 }
 
-void Pay(TMainForm& form, const char* amountEdit, std::int32_t type, const std::string& name) {
-    const double amount = RoundDecimals(2, Number(form, amountEdit));
+void Pay(TMainForm& form, const char* amountEdit, const char* amountLabel, std::int32_t type,
+         const std::string& name) {
+    // An empty field pays 0, as it always did.
+    const std::optional<double> typed =
+        TypedNumber(Edit(form, amountEdit), Named(form, amountLabel), 0.0);
+    if (!typed) return;
+    const double amount = RoundDecimals(2, *typed);
     if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
             form.User().cmPayment(r, type, name.c_str(), amount, b, n);
         }))
@@ -333,14 +358,15 @@ void BuildPayPage(TMainForm& form) {
     NewLabel(page, "Label31", QPoint(16, 56));
     NewEdit(page, "CashEdit", QRect(110, 52, 130, 26), 10);
     form.OnClick(NewButton(page, "CashBtn", QRect(250, 50, 80, 30)),
-                 [&form] { Pay(form, "CashEdit", 0, " "); });
+                 [&form] { Pay(form, "CashEdit", "Label31", 0, " "); });
     NewLabel(page, "Label32", QPoint(16, 100));
     NewLabel(page, "Label39", QPoint(32, 128));
     NewEdit(page, "Pay1NameEdit", QRect(110, 124, 220, 26), 20);
     NewLabel(page, "Label40", QPoint(32, 164));
     NewEdit(page, "Pay1Edit", QRect(110, 160, 130, 26), 10);
-    form.OnClick(NewButton(page, "Pay1Btn", QRect(250, 158, 80, 30)),
-                 [&form] { Pay(form, "Pay1Edit", 1, EditBytes(Edit(form, "Pay1NameEdit"))); });
+    form.OnClick(NewButton(page, "Pay1Btn", QRect(250, 158, 80, 30)), [&form] {
+        Pay(form, "Pay1Edit", "Label40", 1, EditBytes(Edit(form, "Pay1NameEdit")));
+    });
     NewLabel(page, "Label26", QPoint(16, 228));
     NewEdit(page, "edSystemNumber", QRect(130, 224, 200, 26), 16);
     form.OnClick(NewButton(page, "btnSetSysNum", QRect(340, 222, 70, 30)), [&form] {
@@ -390,8 +416,15 @@ using PackageCommand = void (*TovarinApi::*)(TFPrnResult*, double, const char*, 
 using PackagePayment = void (*TovarinApi::*)(TFPrnResult*, std::int32_t, char*, std::int32_t*);
 
 void PackageLine(TMainForm& form, PackageCommand command, const char* runningTotal) {
-    const double price = RoundDecimals(2, Number(form, "edPrice2"));
-    const double quantity = Number(form, "edQty2");
+    // Empty fields send 0, as they always did.
+    const std::optional<double> typedPrice =
+        TypedNumber(Edit(form, "edPrice2"), Named(form, "Label94"), 0.0);
+    if (!typedPrice) return;
+    const std::optional<double> typedQuantity =
+        TypedNumber(Edit(form, "edQty2"), Named(form, "Label96"), 0.0);
+    if (!typedQuantity) return;
+    const double price = RoundDecimals(2, *typedPrice);
+    const double quantity = *typedQuantity;
     std::string unit = EditBytes(Edit(form, "edUnit2"));
     std::string name = EditBytes(Edit(form, "edName2"));
     if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {

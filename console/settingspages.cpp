@@ -219,10 +219,15 @@ void BuildMemoryReportPage(TMainForm& form) {
     NewEdit(byZ, "edZNo2", QRect(210, 58, 70, 26), 4);
     form.OnClick(NewButton(byZ, "bbtnZNoReport", QRect(12, 98, 150, 30)), [&form] {
         int type = ReportType(form, "rbZNoPrn1");
-        int first = IntegerOr(EditBytes(Get<QLineEdit>(form, "edZNo1")), 0);
-        int last = IntegerOr(EditBytes(Get<QLineEdit>(form, "edZNo2")), 0);
+        // Empty numbers send 0, as they always did.
+        const std::optional<std::int32_t> first = TypedInteger(
+            Get<QLineEdit>(form, "edZNo1"), FieldName(Get<QWidget>(form, "Label29")), 0);
+        if (!first) return;
+        const std::optional<std::int32_t> last = TypedInteger(
+            Get<QLineEdit>(form, "edZNo2"), FieldName(Get<QWidget>(form, "Label49")), 0);
+        if (!last) return;
         form.RunCommand(PortKind::User, "21", [&](TFPrnResult* r, char* b, std::int32_t* n) {
-            form.User().cmMemReportByZNo(r, type, first, last, b, n);
+            form.User().cmMemReportByZNo(r, type, *first, *last, b, n);
         });
     });
 

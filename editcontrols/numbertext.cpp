@@ -122,6 +122,16 @@ bool ParseNumberText(std::string_view text, double& value, const LocaleInfo& loc
     return ParseNumberGrammar(RemoveAll(text, locale.thousandSeparator), value, locale);
 }
 
+bool ParseEitherSeparator(std::string_view text, double& value) {
+    value = 0;
+    const std::size_t at = text.find_first_of(".,");
+    if (at == std::string_view::npos) return ParseNumberGrammar(text, value, CLocaleInfo());
+    if (text.find_first_of(".,", at + 1) != std::string_view::npos) return false;
+    std::string plain(text);
+    plain[at] = '.';
+    return ParseNumberGrammar(plain, value, CLocaleInfo());
+}
+
 std::string GeneralNumberText(double value, const LocaleInfo& locale) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";

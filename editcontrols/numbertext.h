@@ -21,6 +21,13 @@ bool ParseNumberGrammar(std::string_view text, double& value, const LocaleInfo& 
 // Removes every thousand separator first, then parses with the grammar above.
 bool ParseNumberText(std::string_view text, double& value, const LocaleInfo& locale);
 
+// A number that groups no digits, as a cashier types one into a plain field or an item file
+// holds one: a point or a comma is its decimal separator whatever the locale, since a text
+// written under another locale, or typed from habit, holds the other one. Otherwise the
+// grammar above; an empty text, a second separator (also a grouped "1.000,50") and any other
+// character fail.
+bool ParseEitherSeparator(std::string_view text, double& value);
+
 // At most 15 significant digits, no trailing zeros, no thousand separators; the scientific form
 // (1E20, 1.5E-7) for 16 or more integer digits and for magnitudes below 0.0001.
 std::string GeneralNumberText(double value, const LocaleInfo& locale);

@@ -51,8 +51,9 @@ Status ChangeQty(Bytes& content, BytesView barcode, StockSign sign, double quant
                              " fields, not the six of an item");
     BytesView qty = BytesView(content).substr(at.qtyBegin, at.qtyLength);
     double old = 0;
+    // Written under any locale: its point or comma is the decimal separator.
     if (qty.find_first_not_of(' ') != BytesView::npos &&
-        !editcontrols::ParseNumberGrammar(qty, old, locale))
+        !editcontrols::ParseEitherSeparator(qty, old))
         return Status::Error("its QTY \"" + Bytes(qty) + "\" is not a number");
     double now = sign == StockSign::Add ? old + quantity : old - quantity;
     if (!std::isfinite(now)) return Status::Error("the new QTY is not a finite number");

@@ -10,8 +10,9 @@ enum class StockSign { Add, Subtract };
 
 // Under the item-file lock, re-reads the file, finds the first line of `barcode` (letters
 // compared without regard to case, the barcode used as given) and replaces its QTY by
-// QTY + quantity or QTY - quantity, written in the shortest general form with the locale's
-// decimal separator when it is one byte, else '.'. An empty QTY counts as 0.
+// QTY + quantity or QTY - quantity. The QTY is read with a point or a comma as its decimal
+// separator, whichever locale wrote it, and written in the shortest general form with the
+// locale's decimal separator when it is one byte, else '.'. An empty QTY counts as 0.
 //
 // Ok: written; NotFound: no such item, nothing written; Failed: a QTY that is no number, a
 // result that is not finite, a line of fewer than six fields or a file error, with a message

@@ -162,10 +162,16 @@ TEST_F(PagesTest, ReportsFromTheMenuAndTheFiscalMemoryPage) {
     Mask("edMonth")->SetText("03");
     Mask("edYear")->SetText("2026");
     Click("bbtnMonthlyReport");
+    // A number that is none is refused with a box; an empty one is 0.
     Edit("edZNo1")->setText("x");
     Edit("edZNo2")->setText("5");
     Click("bbtnZNoReport");
-    EXPECT_EQ(NewTexts(), (std::vector<std::string>{"220503260704261", "2303260", "21000000050"}));
+    EXPECT_EQ(NewTexts(), (std::vector<std::string>{"220503260704261", "2303260"}));
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{"Z No From: \"x\" is not a whole number; "
+                                                 "nothing was sent."});
+    Edit("edZNo1")->clear();
+    Click("bbtnZNoReport");
+    EXPECT_EQ(NewTexts(), std::vector<std::string>{"21000000050"});
     EXPECT_EQ(Dump().at(Dump().size() - 3), "Reply to command 21");
     EXPECT_TRUE(boxes.Take().empty());
 

@@ -716,6 +716,66 @@ TEST_F(SalesTest, AFilePriceIsOneNumberUnderEitherSeparator) {
     }
 }
 
+// Typed amounts and rates under a comma locale: a point is the decimal separator as a comma
+// is, so the printer gets the number typed; a text that is no number is refused with a box
+// naming its field, and nothing is sent.
+TEST_F(SalesTest, ATypedAmountOrRateReachesThePrinterUnderEitherSeparator) {
+    editcontrols::LocaleInfo comma = editcontrols::CLocaleInfo();
+    comma.decimalSeparator = ",";
+    comma.thousandSeparator = ".";
+    editcontrols::ScopedLocale scoped(comma);
+    Load();
+    Click("bbtnSale");
+    Sell("2", "10", "A", "X");
+    NewTexts();
+    Edit("edDiscRate")->setText("10.5");
+    Click("bbtnDiscount");
+    EXPECT_EQ(NewTexts(), StrList{"3201050"});
+    EXPECT_EQ(Total(), "17,9");
+    Click("btnSaleOK");
+    Edit("CashEdit")->setText("1.000,50");
+    Click("CashBtn");
+    EXPECT_EQ(boxes.Take(),
+              std::vector<QString>{"Cash: \"1.000,50\" is not a number; nothing was sent."});
+    EXPECT_TRUE(Edit("CashEdit")->hasFocus());
+    Edit("CashEdit")->setText("5.00");
+    Click("CashBtn");
+    EXPECT_EQ(NewTexts(), StrList{texts::Payment(0, " ", 5)});
+    EXPECT_EQ(Get<QLabel>("TotalLabel")->text(), "12,9");
+    EXPECT_TRUE(boxes.Take().empty());
+}
+
+// A QTY that a console under a comma locale wrote is counted by one under a point locale.
+TEST_F(SalesTest, AQtyWrittenWithACommaIsCountedUnderAPointLocale) {
+    editcontrols::ScopedLocale scoped{editcontrols::CLocaleInfo()};
+    std::ofstream(items, std::ios::binary) << "CHEESE\t5900000000011\tkg\t9.90\tA\t1,5\r\n";
+    Load();
+    Click("bbtnSale");
+    LeaveBarcode("5900000000011");
+    Click("btnSaleItem");
+    EXPECT_TRUE(boxes.Take().empty());
+    EXPECT_EQ(ItemFile(), "CHEESE\t5900000000011\tkg\t9.90\tA\t2.5\r\n");
+}
+
+// 10 % off 12.95 is 1.30, as the printer takes it: the line, the total and the amount asked on
+// the pay page are 11.65, and paying that settles the receipt.
+TEST_F(SalesTest, ARateChangeIsTheCentsThePrinterTakes) {
+    editcontrols::ScopedLocale scoped{editcontrols::CLocaleInfo()};
+    Load();
+    Click("bbtnSale");
+    Sell("1", "12.95", "A", "X");
+    Edit("edDiscRate")->setText("10");
+    Click("bbtnDiscount");
+    EXPECT_EQ(printer.State().subtotal, 1165);
+    EXPECT_EQ(SaleLinesShown().at(0)[kSaleTotal], "11.65");
+    Click("btnSaleOK");
+    EXPECT_EQ(Get<QLabel>("TotalLabel")->text(), "11.65");
+    EXPECT_EQ(Edit("CashEdit")->text(), "11.65");
+    Click("CashBtn");
+    EXPECT_EQ(printer.State().paid, 1165);
+    EXPECT_EQ(form->CurrentPage(), 1);
+}
+
 // Clicks that arrive while the printer holds its answer are dropped under a busy cursor: the
 // handler finishes on its page with its sale list and total, and the next click acts.
 TEST_F(SalesTest, ClicksWhileThePrinterHoldsItsAnswerAreDropped) {
