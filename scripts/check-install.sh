@@ -88,11 +88,13 @@ status=0
 check "README receipt on a file that is no port" "1 $work/not-a-port: Inappropriate ioctl for device" \
     "$status $(cat "$work/receipt.log")"
 
-# Both libraries in one host: linked with one, the other loaded by name.
+# Both libraries in one host: linked with one, the other loaded (by its path: a sanitizer's
+# dlopen does not search the host's run path).
 # shellcheck disable=SC2046
 cc "${flags[@]}" -Wall -Wextra -Werror -o "$work/linkedhost" "$src/service/tests/linkedhost.c" \
     $(pkg-config --cflags --libs tovarin) -ldl "-Wl,-rpath,$prefix/$libdir"
-out=$(cd "$work" && "$work/linkedhost" "$work/port" 2>&1 | xargs)
+out=$(cd "$work" && "$work/linkedhost" "$work/port" "$prefix/$libdir/libmeskade.so.1" 2>&1 | xargs) ||
+    true
 check "host linked with one library, the other loaded" \
     "user open 0 status 0 close 0 service open 0 tax id 0 close 0" "$out"
 

@@ -1,7 +1,7 @@
-/* A host linked with the user driver library that loads the service library by name, its
- * functions looked up in it, and drives both on one port in turn, as the console does: the
- * service library's OpenFPrn must be its own, not the linked library's of the same name.
- * Prints each library's open and command result codes. */
+/* A host linked with the user driver library that loads the service library (the file given
+ * as second argument), its functions looked up in it, and drives both on one port in turn, as
+ * the console does: the service library's OpenFPrn must be its own, not the linked library's
+ * of the same name. Prints each library's open and command result codes. */
 #include "tovarin.h"
 
 #include <dlfcn.h>
@@ -12,8 +12,8 @@ typedef int32_t (*CloseFn)(void);
 typedef void (*SetTaxIdFn)(TFPrnResult*, const char*, int32_t, char*, int32_t*);
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s PORT\n", argv[0]);
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s PORT SERVICE-LIBRARY\n", argv[0]);
         return 2;
     }
     TFPrnResult r;
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     cmHardwareStatus(&r, reply, &len);
     printf(" status %d close %d\n", (int)r.Code, (int)CloseFPrn());
 
-    void* service = dlopen("libmeskade.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* service = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
     if (!service) {
         fprintf(stderr, "%s\n", dlerror());
         return 1;
