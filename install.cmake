@@ -46,6 +46,11 @@ install(FILES driver/include/tovarin.h driver/include/tovarin_types.h service/in
 # Relocatable: the prefix is found from where the .pc file lies.
 file(RELATIVE_PATH FPRN_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 foreach(pc tovarin meskade)
+    if(NOT TARGET ${pc})
+        continue()
+    endif()
+    # A library's version is that of its interface, the number its runtime name carries.
+    get_target_property(FPRN_PC_VERSION ${pc} SOVERSION)
     configure_file(pkgconfig/${pc}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
     install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${pc}.pc
             DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -207,8 +207,12 @@ SerialOpenError SerialPort::Open(const std::string& name) {
         return SerialOpenError::CannotOpen;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    const bool statted = fstat(fd, &st) == 0;
+    if (!statted || !S_ISCHR(st.st_mode)) {
+        // The host learns why from errno: a file or FIFO is no terminal.
+        const int error = statted ? ENOTTY : errno;
         ::close(fd);
+        errno = error;
         return SerialOpenError::NotCharDevice;
     }
     termios tio{};

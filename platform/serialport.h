@@ -79,7 +79,7 @@ public:
 
     // Opens the resolved device non-blocking and without becoming its controlling terminal,
     // takes an exclusive flock (a second opener fails), and puts it in raw mode. On failure
-    // nothing stays open.
+    // nothing stays open and errno tells why.
     SerialOpenError Open(const std::string& name);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build folder into a temporary prefix and checks what lands there: the runtime names
-# and run paths of the libraries and the console, the headers, a C host built against the
-# installed tovarin.pc and run against the printer emulator, the installed console's start
-# as far as binding both driver libraries, and the installed item editor's start.
+# and run paths of the libraries and the console, the headers, the pkg-config files' versions,
+# C hosts built against the installed tovarin.pc and run against the printer emulator (a plain
+# one, the README's first receipt, one that loads the service library beside the linked user
+# library), the installed console's start as far as binding both driver libraries, and the
+# installed item editor's start.
 # Usage: scripts/check-install.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -50,6 +52,8 @@ for lib in tovarin meskade; do
     check "$lib.pc headers" "$prefix/include/fprn" "$(realpath "$inc")"
     check "$lib.pc library" "$prefix/$libdir" "$(realpath "$dir")"
     check "$lib.pc name" "-l$lib" "$(pkg-config --libs-only-l $lib | xargs)"
+    soname=$(dynamic "$prefix/$libdir/lib$lib.so.1" SONAME)
+    check "$lib.pc version" "${soname##*.so.}" "$(pkg-config --modversion $lib)"
 done
 # The host is built as the libraries were: a sanitized library in a host without its runtime
 # cannot start.
@@ -65,6 +69,34 @@ emu=$!
 for _ in $(seq 100); do [ -e "$work/port" ] && break; sleep 0.1; done
 out=$(cd "$work" && "$work/chost" "$work/port" | head -n 1)
 check "C host against the installed library" "open 0" "$out"
+
+# The README's first receipt, as it stands there, built against the installed headers: it runs
+# its receipt through, and stops at a failed step with status 1 and the reason.
+awk '/^```c$/ { body = 1; next } body && /^```$/ { exit } body' "$src/README.md" >"$work/receipt.c"
+built=yes
+# shellcheck disable=SC2046
+cc "${flags[@]}" -Wall -Wextra -Werror -o "$work/receipt" "$work/receipt.c" \
+    $(pkg-config --cflags --libs tovarin) "-Wl,-rpath,$prefix/$libdir" || built=no
+check "README receipt builds" yes "$built"
+status=0
+(cd "$work" && "$work/receipt" "$work/port") >"$work/receipt.log" 2>&1 || status=$?
+check "README receipt against the emulator" 0 "$status"
+[ "$status" == 0 ] || cat "$work/receipt.log"
+touch "$work/not-a-port"
+status=0
+(cd "$work" && "$work/receipt" "$work/not-a-port") >"$work/receipt.log" 2>&1 || status=$?
+check "README receipt on a file that is no port" "1 $work/not-a-port: Inappropriate ioctl for device" \
+    "$status $(cat "$work/receipt.log")"
+
+# Both libraries in one host: linked with one, the other loaded (by its path: a sanitizer's
+# dlopen does not search the host's run path).
+# shellcheck disable=SC2046
+cc "${flags[@]}" -Wall -Wextra -Werror -o "$work/linkedhost" "$src/service/tests/linkedhost.c" \
+    $(pkg-config --cflags --libs tovarin) -ldl "-Wl,-rpath,$prefix/$libdir"
+out=$(cd "$work" && "$work/linkedhost" "$work/port" "$prefix/$libdir/libmeskade.so.1" 2>&1 | xargs) ||
+    true
+check "host linked with one library, the other loaded" \
+    "user open 0 status 0 close 0 service open 0 tax id 0 close 0" "$out"
 
 # From another folder, with nothing on the loader's path: the installed libraries are bound.
 status=0

@@ -4,6 +4,10 @@
  * codes are those of the user driver library (tovarin.h), with state of this library's own:
  * only one of the two libraries should hold the port at a time. Every service command needs a
  * return buffer of 100 bytes.
+ *
+ * Both libraries export OpenFPrn, CloseFPrn and AbortFPrn under the same names, so a program
+ * linked with both reaches only the first one's and the other's commands stay at -1. Link one
+ * and dlopen the other with RTLD_LOCAL, taking its functions with dlsym, or dlopen both.
  */
 #ifndef MESKADE_H
 #define MESKADE_H
@@ -14,17 +18,27 @@
 extern "C" {
 #endif
 
+/* As in tovarin.h: 0 opened, -1 already open, -2 the port cannot be opened (errno says why). */
 FPRN_API int32_t OpenFPrn(const char* port, int32_t baudRate);
+/* As in tovarin.h: -2 while a command of this library executes, else 0. */
 FPRN_API int32_t CloseFPrn(void);
+/* As in tovarin.h: ends this library's running command with -3; always 0. */
 FPRN_API int32_t AbortFPrn(void);
 
+/* Erases the printer's static RAM: its tables, settings and any open receipt go back to the
+ * factory's; the fiscal memory and the clock stay (the console's "ECR Reset"). */
 FPRN_API void cmSRAMErase(TFPrnResult* r, char* buf, int32_t* len);
+/* Sets the identification, `idCode` (3 characters) and `idNumber` (8), each right-aligned and
+ * cut, and puts the printer into fiscal mode for good; refused once it is fiscal. */
 FPRN_API void cmEnterFiscalMode(TFPrnResult* r, const char* idCode, const char* idNumber, char* buf,
                                 int32_t* len);
+/* Sets the identification as cmEnterFiscalMode does, without entering fiscal mode. */
 FPRN_API void cmSetID(TFPrnResult* r, const char* idCode, const char* idNumber, char* buf,
                       int32_t* len);
-/* The tax ID is cut or padded to 10 characters; a non-zero format sends its high and its low
- * byte, format 0 sends 0xEE 0xEE. */
+/* Sets the tax identification: `taxId` ten digits (cut or padded to 10 characters); `format`
+ * the lengths of its groups as four hexadecimal digits that add up to 10 (0x3322 shows
+ * 123-456-78-90), 0 for no grouping. A non-zero format sends its high and its low byte (a zero
+ * byte ends the text there), format 0 sends 0xEE 0xEE. Refused once the printer is fiscal. */
 FPRN_API void cmSetTaxID(TFPrnResult* r, const char* taxId, int32_t format, char* buf,
                          int32_t* len);
 
