@@ -58,13 +58,15 @@ extern "C" {
  * /dev/ttyS(n-1)). Returns 0 when opened; -1 when this library is already open, whatever the
  * port; -2 when the port cannot be opened, for any reason, with errno telling why (ENOENT no
  * such device, EACCES no permission, EWOULDBLOCK another program or library holds it, ENOTTY
- * not a serial device). */
+ * not a serial device, EINVAL a rate the line cannot be set to). */
 FPRN_API int32_t OpenFPrn(const char* port, int32_t baudRate);
 /* Stops the threads and closes the port. Returns -2 while a command executes (called from a
- * message served during its wait; the port stays open), else 0, also when nothing was open. */
+ * message served during its wait; the port stays open), -7 from a thread other than
+ * OpenFPrn's (the port stays open), else 0, also when nothing was open. */
 FPRN_API int32_t CloseFPrn(void);
-/* Asks the running command to stop: its wait ends at its next turn, nothing more is sent and
- * the command ends with -3. Does nothing while the library is closed. Always returns 0. */
+/* Asks the running command to stop, from any thread: its wait ends at once, nothing more is
+ * sent and the command ends with -3. Does nothing while the library is closed. Always
+ * returns 0. */
 FPRN_API int32_t AbortFPrn(void);
 /* Returns 0 while a command executes and 1 while the library is idle (1 means idle). */
 FPRN_API int32_t isCommandExecuting(void);
