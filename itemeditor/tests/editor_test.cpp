@@ -958,6 +958,35 @@ TEST_F(Editor, AFailedSearchFromTheFloatingBarLeavesTheKeysInItsField) {
     EXPECT_FALSE(Grid()->Editing());
 }
 
+// The floating search field keeps the typing when the user leaves the editor for another program
+// and comes back through its title bar, as it does with the bar docked.
+TEST_F(Editor, TheFloatingSearchFieldKeepsTheKeysAcrossAnotherProgram) {
+    Start();
+    Load("BREAD\t123\r\n");
+    Go(kNameColumn, 1);
+    TToolbar* bar = Bar("SearchToolbar");
+    bar->SetDockedTo(nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    QLineEdit* field = form->SearchEdit();
+    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {},
+                      field->mapTo(bar, field->rect().center()));
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QWidget* const focused = nullptr;
+    QTest::keyClick(focused, 'C');
+    QTest::keyClick(focused, 'o');
+    // Another program takes the keyboard; the window manager gives it back to the form.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    Activate();
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return QApplication::activeWindow() == bar; }));
+    QTest::keyClick(focused, 'l');
+    QTest::keyClick(focused, 'a');
+    EXPECT_EQ(field->text(), "Cola");
+    EXPECT_EQ(Cell(1, kNameColumn), "BREAD");
+    EXPECT_FALSE(Grid()->Editing());
+}
+
 TEST_F(Editor, FilesAndTheSaveQuestion) {
     fs::create_directory("DEFAULT.PLU");
     answers.Next({"OK"});
