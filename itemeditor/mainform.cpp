@@ -162,6 +162,8 @@ TMainForm::TMainForm(const EditorOptions& options, QWidget* parent) : QMainWindo
         "The file %s was changed by another program since it was opened. Overwrite it?";
     texts_[kLinesLeftText] =
         "The file has more lines than the table takes. Saving will keep only the first 5000.";
+    texts_[kEndMarkText] =
+        "The file has data after an end-of-file mark at line %d. Saving will not keep it.";
 
     setWindowTitle("PLU");
     setWindowState(Qt::WindowMaximized);
@@ -356,7 +358,7 @@ void TMainForm::ApplyLanguageStrings() {
     for (int i = 0; i <= kColumns; ++i)
         texts_[static_cast<std::size_t>(i)] = lang::LanguageText(11380 + i);
     texts_[kCaptionText] = lang::LanguageText(11387);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         texts_[static_cast<std::size_t>(kSaveQuestionText + i)] = lang::LanguageText(11430 + i);
     std::array<QString, kColumns + 1> titles;
     std::copy_n(texts_.begin(), titles.size(), titles.begin());
@@ -455,9 +457,10 @@ bool TMainForm::OpenPluFile(const QString& path) {
     itemfile::FileIdentity identity;
     itemfile::Status status;
     bool linesLeft = false;
+    int markLine = 0;
     {
         ScopedHourglass hourglass;
-        status = itemfile::ReadPluFile(scratch, FilePath(path), &identity, &linesLeft);
+        status = itemfile::ReadPluFile(scratch, FilePath(path), &identity, &linesLeft, &markLine);
     }
     if (!status.ok() && status.code != itemfile::Status::Code::NotFound) {
         ShowErrorBox(this, QString::fromLocal8Bit(status.message.c_str()));
@@ -473,9 +476,16 @@ bool TMainForm::OpenPluFile(const QString& path) {
         SetCaption();
     }
     // The lines past the table's last row are not read: said before a save can drop them.
-    if (linesLeft)
+    // So are the lines after an end-of-file byte (a copy joined behind an old file), which the
+    // console still reads.
+    if (linesLeft) {
         AskBox(this, QMessageBox::Warning, "Warning", texts_[kLinesLeftText], QMessageBox::Ok,
                QMessageBox::Ok);
+    } else if (markLine > 0) {
+        const QString text = lang::FromCharset(lang::FormatLanguageText(
+            lang::ToCharset(texts_[kEndMarkText]), {lang::FormatArg(std::int64_t{markLine})}));
+        AskBox(this, QMessageBox::Warning, "Warning", text, QMessageBox::Ok, QMessageBox::Ok);
+    }
     return true;
 }
 

@@ -855,6 +855,43 @@ TEST_F(Editor, AFileLongerThanTheTableOpensWithAWarning) {
     EXPECT_EQ(answers.boxes.size(), 1u);
 }
 
+// Lines that end in a lone CR are items of their own, as the console reads them; a save writes
+// each whole.
+TEST_F(Editor, AFileWithCrLineEndsKeepsEveryItem) {
+    Start();
+    const std::string content = "Cola\t123\tBTL\t1.50\t1\t10\rBread\t456\tPC\t0.80\t1\t5\r"
+                                "Milk\t789\tL\t1.10\t2\t7\r";
+    Load(content);
+    EXPECT_EQ(Cell(1, kQtyColumn), "10");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    const std::string lines = "Cola\t123\tBTL\t1.50\t1\t10\r\nBread\t456\tPC\t0.80\t1\t5\r\n"
+                              "Milk\t789\tL\t1.10\t2\t7\r\n";
+    EXPECT_EQ(ReadFile("items.PLU"), lines);
+    itemfile::ItemList console;
+    console.Assign(content);
+    EXPECT_EQ(console.Joined(), lines);
+    EXPECT_TRUE(answers.boxes.empty());
+}
+
+// Data after an end-of-file byte (a copy joined behind an old file) is not read: a box says so at
+// open, and a save writes the items before it.
+TEST_F(Editor, DataAfterAnEndOfFileMarkIsSaidAtOpen) {
+    Start();
+    answers.Next({"OK"});
+    Load("Cola\t1\r\nTea\t2\x1A\r\nBread\t3\r\n");
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].text, "The file has data after an end-of-file mark at line 2. "
+                                     "Saving will not keep it.");
+    EXPECT_EQ(answers.boxes[0].icon, QMessageBox::Warning);
+    Go(kUnitColumn, 1);
+    Type("BTL\r");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cola\t1\tBTL\t\t\t\r\nTea\t2\t\t\t\t\r\n");
+    // A file that merely ends in the mark opens without a word.
+    Load("Cola\t1\r\n\x1A");
+    EXPECT_EQ(answers.boxes.size(), 1u);
+}
+
 TEST_F(Editor, RowsAndSearch) {
     Start();
     std::string content;
