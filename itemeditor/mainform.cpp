@@ -438,7 +438,7 @@ bool TMainForm::QuerySaveChanges() {
     if (answer == QMessageBox::No) return true;
     if (answer != QMessageBox::Yes) return false;
     // Going on is safe only once the table is in a file.
-    return ValidateActiveGrid() && FileSave1Execute();
+    return ValidateActiveGrid(true) && FileSave1Execute();
 }
 
 void TMainForm::NewPluFile() {
@@ -535,7 +535,7 @@ void TMainForm::FileOpen1Execute() {
 }
 
 bool TMainForm::FileSave1Execute() {
-    if (!ValidateActiveGrid()) return false;
+    if (!ValidateActiveGrid(true)) return false;
     QString name = fileName_;
     if (name.isEmpty()) {
         if (QFileInfo::exists(itemfile::kDefaultPluFile)) return FileSaveAs1Execute();
@@ -547,7 +547,7 @@ bool TMainForm::FileSave1Execute() {
 }
 
 bool TMainForm::FileSaveAs1Execute() {
-    if (!ValidateActiveGrid()) return false;
+    if (!ValidateActiveGrid(true)) return false;
     saveDialog_->setDirectory(QDir::currentPath());
     const QString chosen = RunFileDialog(*saveDialog_);
     if (chosen.isEmpty() || !SavePluFile(chosen)) return false;
@@ -646,7 +646,7 @@ void TMainForm::SetGridEditing(TMyStringGrid* grid, bool on) {
     if (on) modified_ = true;
 }
 
-bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid) {
+bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid, bool saving) {
     grid->CommitEditor();
     const int column = grid->Col(), row = grid->Row();
     const CellCheck check = grid->Model()->Edit(
@@ -658,6 +658,8 @@ bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid) {
     case CellCheck::Result::Invalid:
         Beep();
         SetGridEditing(grid, true);
+        // A beep alone would leave the user to think the file saved.
+        if (saving) ShowErrorBox(this, lang::FromCharset(check.message));
         return false;
     case CellCheck::Result::Duplicate:
         // The box ends the command: the editing state stays as it was.
@@ -667,11 +669,11 @@ bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid) {
     return false;
 }
 
-bool TMainForm::ValidateActiveGrid() {
+bool TMainForm::ValidateActiveGrid(bool saving) {
     // The grid itself or its cell editor: an edited cell is checked before it is saved.
     QWidget* focused = focusWidget();
     if (focused != nullptr && (focused == grid_ || grid_->isAncestorOf(focused)))
-        return ValidateCurrentCell(grid_);
+        return ValidateCurrentCell(grid_, saving);
     return true;
 }
 
@@ -756,7 +758,15 @@ void TMainForm::PLUGridKeyPress(QChar& key) {
         grid_->SendCharToEditor(typed);
         return;
     }
-    if (!AcceptKeyForCell(grid_, key)) key = QChar();
+    const Bytes typed = lang::ToCharset(QString(key));
+    if (typed.size() == 1) {
+        const char cellKey = itemeditor::CellKey(grid_->Col(), typed[0], CellDecimalSeparator());
+        if (cellKey != typed[0]) key = lang::FromCharset(Bytes(1, cellKey)).at(0);
+    }
+    if (!AcceptKeyForCell(grid_, key)) {
+        Beep();
+        key = QChar();
+    }
 }
 
 // ---- program

@@ -106,8 +106,9 @@ public:
     void ApplyLanguageStrings();
     void InitGridColumns();
     void SetGridEditing(TMyStringGrid* grid, bool on);
-    bool ValidateCurrentCell(TMyStringGrid* grid);
-    bool ValidateActiveGrid();
+    // `saving`: a Save waits on the check, so a refused text is said in a box, not beeped.
+    bool ValidateCurrentCell(TMyStringGrid* grid, bool saving = false);
+    bool ValidateActiveGrid(bool saving = false);
     bool AcceptKeyForCell(TMyStringGrid* grid, QChar key);
     void ClearSelectedCells(TMyStringGrid* grid);
     void ClearGridCells(TMyStringGrid* grid);

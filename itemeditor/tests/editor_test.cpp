@@ -521,14 +521,14 @@ TEST_F(Editor, TypingAndTheCellRules) {
     Type("-5\r");
     EXPECT_EQ(Cell(4, kQtyColumn), "-5");
 
-    // PRICE keys: ten characters, then refused; a second separator refused; a rewrite longer
-    // than the column fails where it is made.
+    // PRICE keys: ten characters, then refused with a beep; a second separator refused; a rewrite
+    // longer than the column fails where it is made.
     Go(kPriceColumn, 5);
     Type("12345678901");
     EXPECT_EQ(Grid()->Editor()->text(), "1234567890");
     Key(Qt::Key_Return);
     EXPECT_EQ(Current(), "4,5 editing");
-    EXPECT_EQ(beeps, 4);
+    EXPECT_EQ(beeps, 5);
     Grid()->Editor()->selectAll();
     Type("1.2.3\r");
     EXPECT_EQ(Cell(5, kPriceColumn), "1.23");
@@ -586,7 +586,7 @@ TEST_F(Editor, TypingAndTheCellRules) {
     Type("Y\r");
     EXPECT_EQ(Cell(50, kNameColumn), "XY");
 
-    // A comma locale: the comma is the separator, the point is refused.
+    // A comma locale: the comma is the separator, and a point typed becomes one.
     editcontrols::LocaleInfo comma = editcontrols::CLocaleInfo();
     comma.decimalSeparator = ",";
     comma.thousandSeparator = ".";
@@ -596,8 +596,8 @@ TEST_F(Editor, TypingAndTheCellRules) {
     EXPECT_EQ(Cell(70, kPriceColumn), "12,50");
     Go(kPriceColumn, 71);
     Type("12.5\r");
-    EXPECT_EQ(Cell(71, kPriceColumn), "125,00");
-    EXPECT_EQ(beeps, 5);
+    EXPECT_EQ(Cell(71, kPriceColumn), "12,50");
+    EXPECT_EQ(beeps, 7);
 }
 
 // A file saved under a point locale, opened under a comma one: its price is read and written
@@ -614,6 +614,41 @@ TEST_F(Editor, APriceWithThePointIsSavedWithTheLocalesComma) {
     EXPECT_EQ(Current(), "5,1");
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadFile("items.PLU"), "TEA\t12\tpcs\t3,50\tA\t4\r\n");
+    EXPECT_EQ(beeps, 0);
+}
+
+// A point or a comma typed in PRICE is the decimal separator under any locale; a key the price
+// cannot take beeps.
+TEST_F(Editor, APointOrACommaTypedInAPriceIsItsSeparator) {
+    Start();
+    Load("Cola\r\nTea\r\n");
+    Go(kPriceColumn, 1);
+    Type("2,x50\r");
+    EXPECT_EQ(beeps, 1);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cola\t\t\t2.50\t\t\r\nTea\t\t\t\t\t\r\n");
+    editcontrols::LocaleInfo comma = editcontrols::CLocaleInfo();
+    comma.decimalSeparator = ",";
+    comma.thousandSeparator = ".";
+    editcontrols::ScopedLocale scoped(comma);
+    Go(kPriceColumn, 2);
+    Type("2.50\r");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cola\t\t\t2.50\t\t\r\nTea\t\t\t2,50\t\t\r\n");
+    EXPECT_EQ(beeps, 1);
+}
+
+// A QTY the console wrote after a sale by weight passes its check and is saved as written.
+TEST_F(Editor, AFractionalQtyFromTheConsoleIsKept) {
+    Start();
+    Load("Cheese\t1\tKG\t9.90\t1\t1,5\r\n");
+    Go(kQtyColumn, 1);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Current(), "1,2");
+    Type("Ham\r");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cheese\t1\tKG\t9.90\t1\t1,5\r\nHam\t\t\t\t\t\r\n");
     EXPECT_EQ(beeps, 0);
 }
 
@@ -1089,11 +1124,14 @@ TEST_F(Editor, FilesAndTheSaveQuestion) {
     EXPECT_EQ(answers.boxes.back().text, "Error: PLU NAME ARE DUPLICATED.(Seq. No. : 2,4)");
     Key(Qt::Key_Backspace);
     Go(kQtyColumn, 4);
-    Type("1.5");
+    Type("1ee");
+    answers.Next({"OK"}); // the check's box says why nothing was saved
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(answers.boxes.back().text,
+              "Error: QTY IS NOT A NUMBER WITH AT MOST THREE DECIMALS.(Seq. No. : 4)");
     EXPECT_EQ(ReadFile("items.PLU"), old);
-    answers.Next({"Yes"}); // Yes validates the edited cell too: it fails, the window stays
+    answers.Next({"Yes", "OK"}); // Yes validates the edited cell too: it fails, the window stays
     EXPECT_FALSE(form->close());
     EXPECT_EQ(beeps, 2);
     Key(Qt::Key_Backspace);
