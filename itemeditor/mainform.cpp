@@ -162,6 +162,8 @@ TMainForm::TMainForm(const EditorOptions& options, QWidget* parent) : QMainWindo
         "The file %s was changed by another program since it was opened. Overwrite it?";
     texts_[kLinesLeftText] =
         "The file has more lines than the table takes. Saving will keep only the first 5000.";
+    texts_[kEndMarkText] =
+        "The file has data after an end-of-file mark at line %d. Saving will not keep it.";
 
     setWindowTitle("PLU");
     setWindowState(Qt::WindowMaximized);
@@ -356,7 +358,7 @@ void TMainForm::ApplyLanguageStrings() {
     for (int i = 0; i <= kColumns; ++i)
         texts_[static_cast<std::size_t>(i)] = lang::LanguageText(11380 + i);
     texts_[kCaptionText] = lang::LanguageText(11387);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         texts_[static_cast<std::size_t>(kSaveQuestionText + i)] = lang::LanguageText(11430 + i);
     std::array<QString, kColumns + 1> titles;
     std::copy_n(texts_.begin(), titles.size(), titles.begin());
@@ -436,7 +438,7 @@ bool TMainForm::QuerySaveChanges() {
     if (answer == QMessageBox::No) return true;
     if (answer != QMessageBox::Yes) return false;
     // Going on is safe only once the table is in a file.
-    return ValidateActiveGrid() && FileSave1Execute();
+    return ValidateActiveGrid(true) && FileSave1Execute();
 }
 
 void TMainForm::NewPluFile() {
@@ -455,9 +457,10 @@ bool TMainForm::OpenPluFile(const QString& path) {
     itemfile::FileIdentity identity;
     itemfile::Status status;
     bool linesLeft = false;
+    int markLine = 0;
     {
         ScopedHourglass hourglass;
-        status = itemfile::ReadPluFile(scratch, FilePath(path), &identity, &linesLeft);
+        status = itemfile::ReadPluFile(scratch, FilePath(path), &identity, &linesLeft, &markLine);
     }
     if (!status.ok() && status.code != itemfile::Status::Code::NotFound) {
         ShowErrorBox(this, QString::fromLocal8Bit(status.message.c_str()));
@@ -473,9 +476,16 @@ bool TMainForm::OpenPluFile(const QString& path) {
         SetCaption();
     }
     // The lines past the table's last row are not read: said before a save can drop them.
-    if (linesLeft)
+    // So are the lines after an end-of-file byte (a copy joined behind an old file), which the
+    // console still reads.
+    if (linesLeft) {
         AskBox(this, QMessageBox::Warning, "Warning", texts_[kLinesLeftText], QMessageBox::Ok,
                QMessageBox::Ok);
+    } else if (markLine > 0) {
+        const QString text = lang::FromCharset(lang::FormatLanguageText(
+            lang::ToCharset(texts_[kEndMarkText]), {lang::FormatArg(std::int64_t{markLine})}));
+        AskBox(this, QMessageBox::Warning, "Warning", text, QMessageBox::Ok, QMessageBox::Ok);
+    }
     return true;
 }
 
@@ -525,7 +535,7 @@ void TMainForm::FileOpen1Execute() {
 }
 
 bool TMainForm::FileSave1Execute() {
-    if (!ValidateActiveGrid()) return false;
+    if (!ValidateActiveGrid(true)) return false;
     QString name = fileName_;
     if (name.isEmpty()) {
         if (QFileInfo::exists(itemfile::kDefaultPluFile)) return FileSaveAs1Execute();
@@ -537,7 +547,7 @@ bool TMainForm::FileSave1Execute() {
 }
 
 bool TMainForm::FileSaveAs1Execute() {
-    if (!ValidateActiveGrid()) return false;
+    if (!ValidateActiveGrid(true)) return false;
     saveDialog_->setDirectory(QDir::currentPath());
     const QString chosen = RunFileDialog(*saveDialog_);
     if (chosen.isEmpty() || !SavePluFile(chosen)) return false;
@@ -636,7 +646,7 @@ void TMainForm::SetGridEditing(TMyStringGrid* grid, bool on) {
     if (on) modified_ = true;
 }
 
-bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid) {
+bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid, bool saving) {
     grid->CommitEditor();
     const int column = grid->Col(), row = grid->Row();
     const CellCheck check = grid->Model()->Edit(
@@ -648,6 +658,8 @@ bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid) {
     case CellCheck::Result::Invalid:
         Beep();
         SetGridEditing(grid, true);
+        // A beep alone would leave the user to think the file saved.
+        if (saving) ShowErrorBox(this, lang::FromCharset(check.message));
         return false;
     case CellCheck::Result::Duplicate:
         // The box ends the command: the editing state stays as it was.
@@ -657,11 +669,11 @@ bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid) {
     return false;
 }
 
-bool TMainForm::ValidateActiveGrid() {
+bool TMainForm::ValidateActiveGrid(bool saving) {
     // The grid itself or its cell editor: an edited cell is checked before it is saved.
     QWidget* focused = focusWidget();
     if (focused != nullptr && (focused == grid_ || grid_->isAncestorOf(focused)))
-        return ValidateCurrentCell(grid_);
+        return ValidateCurrentCell(grid_, saving);
     return true;
 }
 
@@ -746,7 +758,15 @@ void TMainForm::PLUGridKeyPress(QChar& key) {
         grid_->SendCharToEditor(typed);
         return;
     }
-    if (!AcceptKeyForCell(grid_, key)) key = QChar();
+    const Bytes typed = lang::ToCharset(QString(key));
+    if (typed.size() == 1) {
+        const char cellKey = itemeditor::CellKey(grid_->Col(), typed[0], CellDecimalSeparator());
+        if (cellKey != typed[0]) key = lang::FromCharset(Bytes(1, cellKey)).at(0);
+    }
+    if (!AcceptKeyForCell(grid_, key)) {
+        Beep();
+        key = QChar();
+    }
 }
 
 // ---- program

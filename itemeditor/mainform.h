@@ -56,14 +56,15 @@ public:
     explicit TMainForm(const EditorOptions& options = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Texts 0 to 6 are the column titles, 7 the caption, 8 to 12 the messages (11 a pattern).
+    // Texts 0 to 6 are the column titles, 7 the caption, 8 to 13 the messages (11 and 13 patterns).
     enum TextIndex {
         kCaptionText = 7,
         kSaveQuestionText,
         kInsertFailedText,
         kSearchFailedText,
         kChangedFileText,
-        kLinesLeftText
+        kLinesLeftText,
+        kEndMarkText
     };
     const QString& Text(int index) const { return texts_[static_cast<std::size_t>(index)]; }
     const QString& FileName() const { return fileName_; }
@@ -105,8 +106,9 @@ public:
     void ApplyLanguageStrings();
     void InitGridColumns();
     void SetGridEditing(TMyStringGrid* grid, bool on);
-    bool ValidateCurrentCell(TMyStringGrid* grid);
-    bool ValidateActiveGrid();
+    // `saving`: a Save waits on the check, so a refused text is said in a box, not beeped.
+    bool ValidateCurrentCell(TMyStringGrid* grid, bool saving = false);
+    bool ValidateActiveGrid(bool saving = false);
     bool AcceptKeyForCell(TMyStringGrid* grid, QChar key);
     void ClearSelectedCells(TMyStringGrid* grid);
     void ClearGridCells(TMyStringGrid* grid);
@@ -129,7 +131,7 @@ private:
     void SetCaption();
     void PrepareEdit();
 
-    std::array<QString, 13> texts_;
+    std::array<QString, 14> texts_;
     QString fileName_;
     // The file as it was read or last saved; a save over it asks when another program has
     // changed it since.

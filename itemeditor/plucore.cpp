@@ -137,9 +137,30 @@ char CellDecimalSeparator() {
     return itemfile::OneByteSeparator(editcontrols::LocaleSettings::Current()).decimalSeparator[0];
 }
 
+bool IsQuantity(BytesView text) {
+    auto digits = [&text] {
+        const std::size_t n = std::min(text.find_first_not_of("0123456789"), text.size());
+        text.remove_prefix(n);
+        return n;
+    };
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    if (digits() == 0) return false;
+    if (text.empty()) return true;
+    if (text[0] != '.' && text[0] != ',') return false;
+    text.remove_prefix(1);
+    const std::size_t decimals = digits();
+    return decimals >= 1 && decimals <= 3 && text.empty();
+}
+
+char CellKey(int column, char key, char decimalSeparator) {
+    return column == kPriceColumn && (key == '.' || key == ',') ? decimalSeparator : key;
+}
+
 bool IsPriceKeyAllowed(BytesView text, char key, char decimalSeparator) {
     if (key >= '0' && key <= '9') return true;
-    return key == decimalSeparator && text.find(decimalSeparator) == BytesView::npos;
+    // A price from a file may hold the other separator, which its check reads as this one.
+    return key == decimalSeparator && text.find(decimalSeparator) == BytesView::npos &&
+           text.find_first_of(".,") == BytesView::npos;
 }
 
 bool AcceptKeyForCell(int column, BytesView text, bool hasSelection, char key,
@@ -319,30 +340,44 @@ std::optional<int> PluSheet::FirstRowWith(int column, BytesView text) const {
 CellCheck PluSheet::ValidateCell(int column, int row, char decimalSeparator) {
     if (column < 1 || column > kColumns || row < 1 || row > kRows) return {};
     const Bytes text = Cell(row, column);
-    if (static_cast<int>(text.size()) > kColumnDigits[static_cast<std::size_t>(column)])
-        return {CellCheck::Result::Invalid, {}};
+    const std::string title = itemfile::kPluColumnTitles[static_cast<std::size_t>(column)];
+    const std::string place = ".(Seq. No. : " + std::to_string(row) + ")";
+    const int limit = kColumnDigits[static_cast<std::size_t>(column)];
+    if (static_cast<int>(text.size()) > limit)
+        return {CellCheck::Result::Invalid, "Error: " + title + " IS LONGER THAN " +
+                                                std::to_string(limit) + " CHARACTERS" + place};
     if (text.empty()) return {};
     switch (column) {
     case kPriceColumn: {
+        const CellCheck refused{CellCheck::Result::Invalid,
+                                std::string("Error: PRICE IS NOT A NUMBER UP TO 9999999") +
+                                    decimalSeparator + "99" + place};
         // A file saved under another locale holds the other separator: read it as this one's.
         const std::optional<Bytes> price =
             itemfile::PriceWithSeparator(text, BytesView(&decimalSeparator, 1));
         double value = 0;
         if (!price || !ParsePrice(*price, decimalSeparator, value) || value > kPriceLimit)
-            return {CellCheck::Result::Invalid, {}};
+            return refused;
         // A rewritten price longer than the column would fail at the next check.
         Bytes written = FormatPrice(*price, decimalSeparator);
-        if (static_cast<int>(written.size()) > kColumnDigits[kPriceColumn])
-            return {CellCheck::Result::Invalid, {}};
+        if (static_cast<int>(written.size()) > kColumnDigits[kPriceColumn]) return refused;
         SetCell(row, column, std::move(written));
         return {};
     }
     case kBarcodeColumn:
     case kQtyColumn: {
         std::int64_t value = 0;
-        if (!ParseInt64(text, value)) return {CellCheck::Result::Invalid, {}};
-        SetCell(row, column, FormatInt64(value));
-        break;
+        if (ParseInt64(text, value)) {
+            SetCell(row, column, FormatInt64(value));
+            break;
+        }
+        // The console writes a QTY sold by weight with decimals: as it wrote it, it stays.
+        if (column == kQtyColumn && IsQuantity(text)) return {};
+        return {CellCheck::Result::Invalid,
+                "Error: " + title +
+                    (column == kQtyColumn ? " IS NOT A NUMBER WITH AT MOST THREE DECIMALS"
+                                          : " IS NOT A WHOLE NUMBER") +
+                    place};
     }
     default:
         break;
@@ -353,9 +388,8 @@ CellCheck PluSheet::ValidateCell(int column, int row, char decimalSeparator) {
     const int first = FirstRowWith(column, now).value_or(row);
     if (first == row) return {};
     return {CellCheck::Result::Duplicate,
-            std::string("Error: ") + itemfile::kPluColumnTitles[static_cast<std::size_t>(column)] +
-                " ARE DUPLICATED.(Seq. No. : " + std::to_string(first) + "," + std::to_string(row) +
-                ")"};
+            "Error: " + title + " ARE DUPLICATED.(Seq. No. : " + std::to_string(first) + "," +
+                std::to_string(row) + ")"};
 }
 
 CellRect PluSheet::TakeChanged() {

@@ -42,7 +42,7 @@ struct CellRect {
     bool operator==(const CellRect&) const = default;
 };
 
-// The outcome of checking one cell. A duplicate carries its message.
+// The outcome of checking one cell, with the message that says why it failed.
 struct CellCheck {
     enum class Result { Ok, Invalid, Duplicate };
     Result result = Result::Ok;
@@ -64,6 +64,13 @@ Bytes FormatInt64(std::int64_t value);
 // The process's decimal separator as the cells write it (one byte).
 char CellDecimalSeparator();
 
+// A QTY as the console writes it after a sale by weight: an optional sign, digits, and after a
+// point or a comma one to three decimals.
+bool IsQuantity(BytesView text);
+
+// What a key typed into a cell becomes: in PRICE a point or a comma is the decimal separator,
+// whichever the locale uses, as the console's price field takes it.
+char CellKey(int column, char key, char decimalSeparator);
 // Keys typed into a cell: `text` is the cell editor's text, `hasSelection` whether the editor
 // has a selection that the key would replace.
 bool IsPriceKeyAllowed(BytesView text, char key, char decimalSeparator);
@@ -110,8 +117,8 @@ public:
     std::optional<int> Find(int mode, BytesView text, int currentRow) const;
 
     // Applies the column's rule to the cell and rewrites numbers. A price's point or comma is
-    // its decimal separator, rewritten as `decimalSeparator`. A duplicate name or barcode
-    // leaves the rewritten text in the cell.
+    // its decimal separator, rewritten as `decimalSeparator`; a QTY with decimals is kept as
+    // written. A duplicate name or barcode leaves the rewritten text in the cell.
     CellCheck ValidateCell(int column, int row, char decimalSeparator);
 
     // How many cells of the column hold `text`, letters compared without regard to case; 0 for

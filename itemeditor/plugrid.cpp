@@ -163,7 +163,13 @@ void PluCellEditor::keyPressEvent(QKeyEvent* e) {
     if (IsPrintable(e)) {
         QChar ch = e->text().at(0);
         if (grid_->OnKeyPress) grid_->OnKeyPress(ch);
-        if (!ch.isNull()) QLineEdit::keyPressEvent(e);
+        if (ch == e->text().at(0)) {
+            QLineEdit::keyPressEvent(e);
+        } else if (!ch.isNull()) {
+            // The handler typed another character for this key.
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, e->modifiers(), QString(ch));
+            QLineEdit::keyPressEvent(&typed);
+        }
         return e->accept();
     }
     if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) return grid_->Navigate(e);

@@ -160,7 +160,8 @@ public:
     void SetColumnWidths(const std::array<QString, kColumns + 1>& titles,
                          const std::array<int, kColumns + 1>& digits);
 
-    // Events. A key handler sets the key to 0 to swallow it.
+    // Events. A key handler sets the key to 0 to swallow it; OnKeyPress may set another
+    // character, which is typed instead.
     std::function<void(int column, int row, bool& canSelect)> OnSelectCell;
     std::function<void(int& key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
     std::function<void(QChar& key)> OnKeyPress;

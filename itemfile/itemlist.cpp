@@ -21,22 +21,6 @@ BytesView LineBarcode(BytesView line) {
     return line.substr(first + 1, second - first - 1);
 }
 
-std::vector<LineSpan> SplitLines(BytesView content) {
-    std::vector<LineSpan> spans;
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-        std::size_t end = content.find_first_of("\r\n", pos);
-        if (end == BytesView::npos) {
-            spans.push_back({pos, content.size() - pos});
-            break;
-        }
-        spans.push_back({pos, end - pos});
-        pos = end + 1;
-        if (content[end] == '\r' && pos < content.size() && content[pos] == '\n') ++pos;
-    }
-    return spans;
-}
-
 void ItemList::Assign(BytesView content) {
     lines_.clear();
     barcodes_.clear();

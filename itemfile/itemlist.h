@@ -3,6 +3,7 @@
 // each, and an index that finds the first line of a barcode, letters compared without regard
 // to case.
 #include "filesave.h"
+#include "itemlines.h"
 
 #include <optional>
 #include <unordered_map>
@@ -19,18 +20,10 @@ BytesView LineField(BytesView line, int index);
 // The BARCODE of a line: the text between its first and second TAB, empty with fewer than two.
 BytesView LineBarcode(BytesView line);
 
-// Where the lines of `content` are: a line ends at CR LF, LF or CR; a final line without an
-// end counts, an empty content has none.
-struct LineSpan {
-    std::size_t begin;
-    std::size_t length;
-};
-std::vector<LineSpan> SplitLines(BytesView content);
-
 class ItemList {
 public:
-    // Splits `content` into lines (ending at CR LF, LF or CR; a final line without an end
-    // counts) and indexes their barcodes with the process locale's case map.
+    // Splits `content` into lines (the item files' line rule) and indexes their barcodes with the
+    // process locale's case map.
     void Assign(BytesView content);
 
     const std::vector<Bytes>& Lines() const { return lines_; }

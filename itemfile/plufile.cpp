@@ -1,5 +1,7 @@
 #include "plufile.h"
 
+#include "itemlines.h"
+
 #include <cassert>
 
 namespace fprn::itemfile {
@@ -56,31 +58,27 @@ std::optional<Bytes> PriceWithSeparator(BytesView price, std::string_view decima
 
 namespace {
 
-// A piece as its cell keeps it: trimmed, its CRs dropped. Trimming first takes the same bytes
-// off (a CR is a control character), and the cell is the one copy of the piece.
+// A piece as its cell keeps it, trimmed. The cell is the one copy of the piece.
 Bytes CellText(BytesView piece) {
     piece = TrimBlanks(piece);
     Bytes cell;
     cell.reserve(piece.size());
     PreferLargePages(cell.data(), piece.size());
-    for (std::size_t cr; (cr = piece.find('\r')) != BytesView::npos; piece.remove_prefix(cr + 1))
-        cell.append(piece.substr(0, cr));
     cell.append(piece);
     return cell;
 }
 
 } // namespace
 
-int ParsePluContent(BytesView content, PluTable& table, bool* linesLeft) {
-    content = content.substr(0, content.find('\x1A'));
+int ParsePluContent(BytesView content, PluTable& table, bool* linesLeft, int* markLine) {
+    const std::size_t mark = content.find('\x1A');
+    const BytesView text = content.substr(0, mark);
     int row = 0;
     std::size_t pos = 0;
     // Lines and pieces are views of the content: a field of megabytes is copied only into
     // its cell.
-    while (row < kPluRows && pos < content.size()) {
-        std::size_t lf = content.find('\n', pos);
-        BytesView line = content.substr(pos, lf == BytesView::npos ? BytesView::npos : lf - pos);
-        pos = lf == BytesView::npos ? content.size() : lf + 1;
+    while (row < kPluRows && pos < text.size()) {
+        BytesView line = NextLine(text, pos);
         ++row;
         for (int column = 1; column <= kPluColumns; ++column) {
             std::size_t tab = line.find('\t');
@@ -89,16 +87,31 @@ int ParsePluContent(BytesView content, PluTable& table, bool* linesLeft) {
             line.remove_prefix(tab + 1);
         }
     }
-    if (linesLeft) *linesLeft = pos < content.size();
+    if (linesLeft) *linesLeft = pos < text.size();
+    if (markLine) {
+        *markLine = 0;
+        // A copy joined behind a file that ends in 0x1A: its lines are not read.
+        if (mark != BytesView::npos && !TrimBlanks(content.substr(mark + 1)).empty()) {
+            int line = row;
+            while (pos < text.size()) {
+                NextLine(text, pos);
+                ++line;
+            }
+            // The mark starts a line of its own after a line end, else it ends the last line.
+            const bool ended = text.empty() || text.back() == '\r' || text.back() == '\n';
+            *markLine = ended ? line + 1 : line;
+        }
+    }
     return row;
 }
 
 Status ReadPluFile(PluTable& table, const std::string& path, FileIdentity* identity,
-                   bool* linesLeft) {
+                   bool* linesLeft, int* markLine) {
     if (linesLeft) *linesLeft = false;
+    if (markLine) *markLine = 0;
     Bytes content;
     Status status = ReadWholeFile(path, content, identity);
-    if (status.ok()) ParsePluContent(content, table, linesLeft);
+    if (status.ok()) ParsePluContent(content, table, linesLeft, markLine);
     return status;
 }
 

@@ -791,7 +791,9 @@ void TCustomToolWindow::ShowingChanged() {
         }
         fFloatingParent->SetShouldShow(v);
     }
-    const bool wasActive = !v && isActiveWindow() && isWindow();
+    // A bar hidden because another program took the keyboard hands nothing on: that would
+    // take the keyboard back from it.
+    const bool wasActive = !v && isActiveWindow() && isWindow() && AppHasActiveWindow();
     ApplyShown(v);
     if (Floating() && v) {
         // The transient hint is set again once the window exists on the platform.
@@ -804,20 +806,18 @@ void TCustomToolWindow::ShowingChanged() {
 
 void TCustomToolWindow::ActivationChanged() {
     if (QApplication::activeWindow() != this) {
-        // A modal window (a box the typing in the field opened) has the keyboard only while it
-        // shows; the window manager then gives it to the form, which does not know the field.
-        const QWidget* to = QApplication::activeWindow();
-        if (fTypingField && (QApplication::activeModalWidget() || (to && to->isModal()))) {
-            fFieldBeforeModal = fTypingField;
-            if (QWidget* form = ToolWindowParentForm()) form->installEventFilter(this);
-        }
+        // A modal window (a box the typing in the field opened), another program or a minimise
+        // takes the keyboard from the field for a while; the window manager then gives it to
+        // the form, which does not know the field. As with the bar docked, only a click or a
+        // key in the form moves the typing there (a press on its title bar does not).
+        if (fTypingField) KeepTypingClaim(fTypingField);
         fTypingField = nullptr;
         AcceptFocus(false);
         return;
     }
     // Typing belongs to the form, but for a text field of the bar that the user pressed.
     if (fTypingField) return;
-    if (fFieldBeforeModal && !QApplication::activeModalWidget()) {
+    if (fLeftTypingField && !QApplication::activeModalWidget()) {
         ReturnTyping();
         return;
     }
@@ -837,10 +837,40 @@ void TCustomToolWindow::WindowPressed(QPoint at) {
     }
 }
 
-void TCustomToolWindow::ReturnTyping() {
-    QWidget* field = fFieldBeforeModal;
-    fFieldBeforeModal = nullptr;
+void TCustomToolWindow::KeepTypingClaim(QWidget* field) {
+    DropTypingClaim();
+    QWidget* form = ToolWindowParentForm();
+    if (!form) return;
+    fLeftTypingField = field;
+    form->installEventFilter(this);
+    fFormWindow = form->windowHandle();
+    if (fFormWindow) fFormWindow->installEventFilter(this);
+}
+
+void TCustomToolWindow::DropTypingClaim() {
+    fLeftTypingField = nullptr;
     if (QWidget* form = ToolWindowParentForm()) form->removeEventFilter(this);
+    if (fFormWindow) fFormWindow->removeEventFilter(this);
+    fFormWindow = nullptr;
+}
+
+void TCustomToolWindow::QueueReturnTyping() {
+    // After the events that came with the activation: a click in the form drops the claim.
+    QPointer<TCustomToolWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            GuardHandler([&] {
+                if (self && self->fLeftTypingField && !QApplication::activeModalWidget())
+                    self->ReturnTyping();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TCustomToolWindow::ReturnTyping() {
+    QWidget* field = fLeftTypingField;
+    DropTypingClaim();
     if (!field || !Floating() || !isVisible() || !isAncestorOf(field) || !field->isVisible() ||
         !TakesTyping(field))
         return;
@@ -959,21 +989,14 @@ void TCustomToolWindow::WindowExposed() {
 bool TCustomToolWindow::eventFilter(QObject* object, QEvent* e) {
     if (e->type() == QEvent::Expose && object == windowHandle())
         GuardHandler([&] { WindowExposed(); });
-    // The form active again as a modal window goes: once that is through, the field that had
-    // the typing takes it back.
-    if (e->type() == QEvent::WindowActivate && fFieldBeforeModal &&
-        object == ToolWindowParentForm()) {
-        QPointer<TCustomToolWindow> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                GuardHandler([&] {
-                    if (self && self->fFieldBeforeModal && !QApplication::activeModalWidget())
-                        self->ReturnTyping();
-                });
-            },
-            Qt::QueuedConnection);
-    }
+    // A click or a key in the form: the typing stays there.
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) &&
+        fLeftTypingField && fFormWindow && object == fFormWindow.data())
+        DropTypingClaim();
+    // The form active again (a modal window gone, back from another program or a minimise):
+    // once that is through, the field that had the typing takes it back.
+    if (e->type() == QEvent::WindowActivate && fLeftTypingField && object == ToolWindowParentForm())
+        QueueReturnTyping();
     if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
         object == windowHandle() && Floating())
         GuardHandler([&] { WindowPressed(static_cast<QMouseEvent*>(e)->position().toPoint()); });

@@ -257,6 +257,11 @@ private:
     void ShowingChanged();
     void ActivationChanged();
     void WindowPressed(QPoint at);
+    // The field that had the typing as the bar was left keeps a claim on it until the form's
+    // window takes a click or a key.
+    void KeepTypingClaim(QWidget* field);
+    void DropTypingClaim();
+    void QueueReturnTyping();
     void ReturnTyping();
     void WindowExposed();
     // Whether the window manager may give the floating bar's window the keyboard.
@@ -316,9 +321,11 @@ private:
     QRect fDropOutline;
     // The text field pressed since the floating bar was last active: it keeps the typing.
     QPointer<QWidget> fTypingField;
-    // The text field that had the typing when a modal window took the keyboard: it gets it
-    // back once the form is active again.
-    QPointer<QWidget> fFieldBeforeModal;
+    // The text field that had the typing when the bar was left (for a modal box, another
+    // program, a minimise, the form's title bar): it gets it back once the form is active
+    // again, unless the form's window took a click or a key meanwhile (fFormWindow).
+    QPointer<QWidget> fLeftTypingField;
+    QPointer<QWindow> fFormWindow;
     // From a floating bar's showing until its window is first exposed: the window manager is
     // mapping it, and the places Qt reports meanwhile are not where the bar is.
     bool fMapping = false;

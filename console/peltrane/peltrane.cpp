@@ -67,6 +67,8 @@ const char* Hostile(std::int32_t id) {
         return "[11471] %s %d %*d %%";
     case 11433:
         return "[11433] %s %s %n";
+    case 11435:
+        return "[11435] %d %d %n";
     }
     return nullptr;
 }

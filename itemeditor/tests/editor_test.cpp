@@ -521,14 +521,14 @@ TEST_F(Editor, TypingAndTheCellRules) {
     Type("-5\r");
     EXPECT_EQ(Cell(4, kQtyColumn), "-5");
 
-    // PRICE keys: ten characters, then refused; a second separator refused; a rewrite longer
-    // than the column fails where it is made.
+    // PRICE keys: ten characters, then refused with a beep; a second separator refused; a rewrite
+    // longer than the column fails where it is made.
     Go(kPriceColumn, 5);
     Type("12345678901");
     EXPECT_EQ(Grid()->Editor()->text(), "1234567890");
     Key(Qt::Key_Return);
     EXPECT_EQ(Current(), "4,5 editing");
-    EXPECT_EQ(beeps, 4);
+    EXPECT_EQ(beeps, 5);
     Grid()->Editor()->selectAll();
     Type("1.2.3\r");
     EXPECT_EQ(Cell(5, kPriceColumn), "1.23");
@@ -586,7 +586,7 @@ TEST_F(Editor, TypingAndTheCellRules) {
     Type("Y\r");
     EXPECT_EQ(Cell(50, kNameColumn), "XY");
 
-    // A comma locale: the comma is the separator, the point is refused.
+    // A comma locale: the comma is the separator, and a point typed becomes one.
     editcontrols::LocaleInfo comma = editcontrols::CLocaleInfo();
     comma.decimalSeparator = ",";
     comma.thousandSeparator = ".";
@@ -596,8 +596,8 @@ TEST_F(Editor, TypingAndTheCellRules) {
     EXPECT_EQ(Cell(70, kPriceColumn), "12,50");
     Go(kPriceColumn, 71);
     Type("12.5\r");
-    EXPECT_EQ(Cell(71, kPriceColumn), "125,00");
-    EXPECT_EQ(beeps, 5);
+    EXPECT_EQ(Cell(71, kPriceColumn), "12,50");
+    EXPECT_EQ(beeps, 7);
 }
 
 // A file saved under a point locale, opened under a comma one: its price is read and written
@@ -614,6 +614,41 @@ TEST_F(Editor, APriceWithThePointIsSavedWithTheLocalesComma) {
     EXPECT_EQ(Current(), "5,1");
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadFile("items.PLU"), "TEA\t12\tpcs\t3,50\tA\t4\r\n");
+    EXPECT_EQ(beeps, 0);
+}
+
+// A point or a comma typed in PRICE is the decimal separator under any locale; a key the price
+// cannot take beeps.
+TEST_F(Editor, APointOrACommaTypedInAPriceIsItsSeparator) {
+    Start();
+    Load("Cola\r\nTea\r\n");
+    Go(kPriceColumn, 1);
+    Type("2,x50\r");
+    EXPECT_EQ(beeps, 1);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cola\t\t\t2.50\t\t\r\nTea\t\t\t\t\t\r\n");
+    editcontrols::LocaleInfo comma = editcontrols::CLocaleInfo();
+    comma.decimalSeparator = ",";
+    comma.thousandSeparator = ".";
+    editcontrols::ScopedLocale scoped(comma);
+    Go(kPriceColumn, 2);
+    Type("2.50\r");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cola\t\t\t2.50\t\t\r\nTea\t\t\t2,50\t\t\r\n");
+    EXPECT_EQ(beeps, 1);
+}
+
+// A QTY the console wrote after a sale by weight passes its check and is saved as written.
+TEST_F(Editor, AFractionalQtyFromTheConsoleIsKept) {
+    Start();
+    Load("Cheese\t1\tKG\t9.90\t1\t1,5\r\n");
+    Go(kQtyColumn, 1);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Current(), "1,2");
+    Type("Ham\r");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cheese\t1\tKG\t9.90\t1\t1,5\r\nHam\t\t\t\t\t\r\n");
     EXPECT_EQ(beeps, 0);
 }
 
@@ -855,6 +890,43 @@ TEST_F(Editor, AFileLongerThanTheTableOpensWithAWarning) {
     EXPECT_EQ(answers.boxes.size(), 1u);
 }
 
+// Lines that end in a lone CR are items of their own, as the console reads them; a save writes
+// each whole.
+TEST_F(Editor, AFileWithCrLineEndsKeepsEveryItem) {
+    Start();
+    const std::string content = "Cola\t123\tBTL\t1.50\t1\t10\rBread\t456\tPC\t0.80\t1\t5\r"
+                                "Milk\t789\tL\t1.10\t2\t7\r";
+    Load(content);
+    EXPECT_EQ(Cell(1, kQtyColumn), "10");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    const std::string lines = "Cola\t123\tBTL\t1.50\t1\t10\r\nBread\t456\tPC\t0.80\t1\t5\r\n"
+                              "Milk\t789\tL\t1.10\t2\t7\r\n";
+    EXPECT_EQ(ReadFile("items.PLU"), lines);
+    itemfile::ItemList console;
+    console.Assign(content);
+    EXPECT_EQ(console.Joined(), lines);
+    EXPECT_TRUE(answers.boxes.empty());
+}
+
+// Data after an end-of-file byte (a copy joined behind an old file) is not read: a box says so at
+// open, and a save writes the items before it.
+TEST_F(Editor, DataAfterAnEndOfFileMarkIsSaidAtOpen) {
+    Start();
+    answers.Next({"OK"});
+    Load("Cola\t1\r\nTea\t2\x1A\r\nBread\t3\r\n");
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].text, "The file has data after an end-of-file mark at line 2. "
+                                     "Saving will not keep it.");
+    EXPECT_EQ(answers.boxes[0].icon, QMessageBox::Warning);
+    Go(kUnitColumn, 1);
+    Type("BTL\r");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cola\t1\tBTL\t\t\t\r\nTea\t2\t\t\t\t\r\n");
+    // A file that merely ends in the mark opens without a word.
+    Load("Cola\t1\r\n\x1A");
+    EXPECT_EQ(answers.boxes.size(), 1u);
+}
+
 TEST_F(Editor, RowsAndSearch) {
     Start();
     std::string content;
@@ -958,6 +1030,35 @@ TEST_F(Editor, AFailedSearchFromTheFloatingBarLeavesTheKeysInItsField) {
     EXPECT_FALSE(Grid()->Editing());
 }
 
+// The floating search field keeps the typing when the user leaves the editor for another program
+// and comes back through its title bar, as it does with the bar docked.
+TEST_F(Editor, TheFloatingSearchFieldKeepsTheKeysAcrossAnotherProgram) {
+    Start();
+    Load("BREAD\t123\r\n");
+    Go(kNameColumn, 1);
+    TToolbar* bar = Bar("SearchToolbar");
+    bar->SetDockedTo(nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    QLineEdit* field = form->SearchEdit();
+    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {},
+                      field->mapTo(bar, field->rect().center()));
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QWidget* const focused = nullptr;
+    QTest::keyClick(focused, 'C');
+    QTest::keyClick(focused, 'o');
+    // Another program takes the keyboard; the window manager gives it back to the form.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    Activate();
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return QApplication::activeWindow() == bar; }));
+    QTest::keyClick(focused, 'l');
+    QTest::keyClick(focused, 'a');
+    EXPECT_EQ(field->text(), "Cola");
+    EXPECT_EQ(Cell(1, kNameColumn), "BREAD");
+    EXPECT_FALSE(Grid()->Editing());
+}
+
 TEST_F(Editor, FilesAndTheSaveQuestion) {
     fs::create_directory("DEFAULT.PLU");
     answers.Next({"OK"});
@@ -1023,11 +1124,14 @@ TEST_F(Editor, FilesAndTheSaveQuestion) {
     EXPECT_EQ(answers.boxes.back().text, "Error: PLU NAME ARE DUPLICATED.(Seq. No. : 2,4)");
     Key(Qt::Key_Backspace);
     Go(kQtyColumn, 4);
-    Type("1.5");
+    Type("1ee");
+    answers.Next({"OK"}); // the check's box says why nothing was saved
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(answers.boxes.back().text,
+              "Error: QTY IS NOT A NUMBER WITH AT MOST THREE DECIMALS.(Seq. No. : 4)");
     EXPECT_EQ(ReadFile("items.PLU"), old);
-    answers.Next({"Yes"}); // Yes validates the edited cell too: it fails, the window stays
+    answers.Next({"Yes", "OK"}); // Yes validates the edited cell too: it fails, the window stays
     EXPECT_FALSE(form->close());
     EXPECT_EQ(beeps, 2);
     Key(Qt::Key_Backspace);

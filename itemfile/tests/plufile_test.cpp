@@ -59,7 +59,6 @@ TEST(PluFile, ReadingRules) {
          "Big Cola \t 1 \t\x1F",
          {"Big Cola", "1", "", "o4", "o5", "o6"}},
         {"empty line", "", {"", "o2", "o3", "o4", "o5", "o6"}},
-        {"lone CR dropped", "Co\rla\t1", {"Cola", "1", "o3", "o4", "o5", "o6"}},
     };
     test::TempDir dir("plu-read");
     for (const auto& c : cases) {
@@ -71,11 +70,14 @@ TEST(PluFile, ReadingRules) {
         EXPECT_EQ(t.Cell(2, 1), "next") << c.what;
     }
 
-    // Line ends: LF alone reads as CR LF does; 0x1A ends the content; no final end needed.
-    PluTable lf, crlf;
+    // Line ends: LF alone and a lone CR read as CR LF does; 0x1A ends the content; no final end
+    // needed.
+    PluTable lf, crlf, cr;
     EXPECT_EQ(ParsePluContent("a\tb\nc\n", lf), 2);
     EXPECT_EQ(ParsePluContent("a\tb\r\nc\r\n", crlf), 2);
+    EXPECT_EQ(ParsePluContent("a\tb\rc\r", cr), 2);
     EXPECT_EQ(Row(lf, 1), Row(crlf, 1));
+    EXPECT_EQ(Row(cr, 1), Row(crlf, 1));
     EXPECT_EQ(lf.Cell(2, 1), "c");
     PluTable eof;
     EXPECT_EQ(ParsePluContent("a\r\nb\x1A\r\nc\r\n", eof), 2);
