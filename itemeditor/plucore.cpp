@@ -1,5 +1,6 @@
 #include "plucore.h"
 
+#include "itemlines.h"
 #include "localeinfo.h"
 #include "numbertext.h"
 
@@ -12,21 +13,6 @@ namespace {
 
 bool IsKeyColumn(int column) {
     return column == kNameColumn || column == kBarcodeColumn;
-}
-
-// Lines end at CR LF, LF or a lone CR; a text that ends with a line end has no empty line
-// after it.
-std::vector<BytesView> SplitLines(BytesView text) {
-    std::vector<BytesView> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
 }
 
 // A price as decimal digits: |value| = 0.<digits> x 10^point, the digits without leading zeros
@@ -289,7 +275,8 @@ CellRect PluSheet::Paste(BytesView text, int top, int left) {
     CellRect written{top, left, top - 1, left - 1};
     std::vector<Bytes> pieces;
     int row = top;
-    for (BytesView line : SplitLines(text)) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const BytesView line = itemfile::NextLine(text, pos);
         if (row > kRows) break;
         pieces.clear();
         itemfile::SplitString(line, "\t", pieces);
