@@ -307,7 +307,9 @@ bool Transport::SendCommand(BytesView text) {
         }
         form_->Comm1.SendData(frame.data(), frame.size());
         frameSent_ = true;
-        int r = form_->WaitAnswer(replyTimeoutMs_);
+        const std::size_t sent = static_cast<std::size_t>(count);
+        int r = form_->WaitAnswer(sent < firstReplyTimeoutsMs_.size() ? firstReplyTimeoutsMs_[sent]
+                                                                      : replyTimeoutMs_);
         if (pendingError_) throw *pendingError_;
         if (r == 0) return true;
         if (r == -2) return false;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fprn {
 
@@ -72,6 +73,10 @@ public:
 
     // Test seams, not reachable through the exported functions.
     void SetReplyTimeout(int milliseconds) { replyTimeoutMs_ = milliseconds; }
+    // The waits after the first sends of a command, in turn; later sends wait SetReplyTimeout's.
+    void SetFirstReplyTimeouts(std::vector<int> milliseconds) {
+        firstReplyTimeoutsMs_ = std::move(milliseconds);
+    }
     void SetTraceFolder(std::string folder) { trace_.SetFolder(std::move(folder)); }
     void SetTraceLockTimeout(std::chrono::milliseconds timeout) { trace_.SetLockTimeout(timeout); }
 
@@ -123,6 +128,7 @@ private:
     bool frameSent_ = false;
     bool traceFailed_ = false;
     int replyTimeoutMs_ = 5000;
+    std::vector<int> firstReplyTimeoutsMs_;
 };
 
 } // namespace fprn

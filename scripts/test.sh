@@ -2,7 +2,35 @@
 # Builds and runs every test: the format check, the plain build, then the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The last line says whether every stage passed, or which one failed and what did not run.
+stages=("dependencies" "format check"
+    "plain build" "plain tests" "plain test binaries run whole" "demo tour"
+    "sanitize build" "sanitize tests" "sanitize test binaries run whole")
+current=0
+stage() { # name: the stage that runs from here on
+    local i
+    for i in "${!stages[@]}"; do [ "${stages[$i]}" != "$1" ] || current=$i; done
+    echo "== $1"
+}
+finish() {
+    local status=$?
+    if [ $status -eq 0 ]; then
+        echo "== all ${#stages[@]} stages passed"
+    else
+        local rest=("${stages[@]:current+1}") after="it was the last stage"
+        if [ ${#rest[@]} -gt 0 ]; then
+            after=$(printf '%s, ' "${rest[@]}")
+            after="the stages after it did not run: ${after%, }"
+        fi
+        echo "== FAILED: stage \"${stages[$current]}\" failed (status $status); $after"
+    fi
+}
+trap finish EXIT
+
+stage "dependencies"
 scripts/install-deps.sh
+stage "format check"
 scripts/check-format.sh
 
 export QT_QPA_PLATFORM=offscreen
@@ -34,15 +62,15 @@ run_whole() { # build folder
 }
 
 for flavour in plain sanitize; do
-    echo "== $flavour build"
+    stage "$flavour build"
     dir=$(scripts/build.sh "$flavour" | tail -n 1)
-    echo "== $flavour tests"
+    stage "$flavour tests"
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
-    echo "== $flavour test binaries run whole"
+    stage "$flavour test binaries run whole"
     run_whole "$dir"
     if [ "$flavour" == plain ]; then
         # The demo tour once, on a virtual X server, as the main job runs it.
-        echo "== demo tour"
+        stage "demo tour"
         (unset QT_QPA_PLATFORM; scripts/demo.sh --shots)
     fi
 done

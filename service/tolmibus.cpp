@@ -172,6 +172,7 @@ bool TTolmIBusComm::WaitSent(std::size_t count) {
 
 void TTolmIBusComm::ResetReceiveState() {
     failed_ = hungUp_;
+    waitEnded_ = false;
     receiver_.Reset();
 }
 
@@ -183,8 +184,9 @@ int TTolmIBusComm::WaitReply(int intervalMs) {
     timerExpired_ = false;
     timer_->SetInterval(static_cast<unsigned>(std::max(intervalMs, 1)));
     timer_->SetEnabled(true);
-    plat::PumpUntil(
-        [this] { return timerExpired_ || failed_ || hungUp_ || receiver_.IsComplete(); });
+    plat::PumpUntil([this] {
+        return timerExpired_ || waitEnded_ || failed_ || hungUp_ || receiver_.IsComplete();
+    });
     timer_->SetEnabled(false);
     stats_.replyWait += std::chrono::steady_clock::now() - start;
 
@@ -192,7 +194,7 @@ int TTolmIBusComm::WaitReply(int intervalMs) {
         failed_ = true;
         return Aborted;
     }
-    if (timerExpired_) return broadCast_ ? Acked : TimedOut;
+    if (timerExpired_ || waitEnded_) return broadCast_ ? Acked : TimedOut;
     if (receiver_.Mode() == tb::ReceiveMode::Frame) return FrameReply;
     return receiver_.ReplyByte() == tb::NakByte ? Nak : Acked;
 }

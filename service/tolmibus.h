@@ -109,6 +109,9 @@ public:
         std::string traceFolder; // empty: the program's folder
     };
     void SetTuning(const Tuning& tuning) { tuning_ = tuning; }
+    // Internal: ends the wait for the answer to the packet being sent as its time-out would, for
+    // tests that know that none will come.
+    void EndWait() { waitEnded_ = true; }
     // Internal: where the time of the operations went, for measurements.
     struct Stats {
         std::chrono::nanoseconds sendWait{};  // until the bytes had left
@@ -162,6 +165,7 @@ private:
     bool hungUp_ = false;
     bool sendDone_ = true;
     bool timerExpired_ = false;
+    bool waitEnded_ = false;
     bool running_ = false; // an operation is in progress: no second one from its handlers
 
     tolmibus::Packet packet_{};

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
@@ -313,11 +314,13 @@ TEST_F(TovarinE2E, CallsFromAnotherThreadAreRefusedButAbortEndsTheWait) {
 TEST_F(TovarinE2E, CommandDuringAnUploadIsRefusedAndLeavesTheUploadAlone) {
     Open();
     std::vector<Bytes> items = {Bytes(64, '1'), Bytes(64, '2'), Bytes(64, '3')};
-    printer_.PushReaction(Reaction::UploadFrames(items).FrameGap(150ms));
+    // The printer holds the upload until the host has tried its commands.
+    printer_.PushReaction(Reaction::UploadFrames(items).Held());
     int nestedUpload = -9, nestedStatus = -9;
     fprn::plat::Timer host;
-    host.SetInterval(80);
+    host.SetInterval(5);
     host.SetOnTimer([&] {
+        if (printer_.Received().empty()) return; // the upload command is not out yet
         host.SetEnabled(false);
         TFPrnResult nested{};
         char b[512];
@@ -326,6 +329,7 @@ TEST_F(TovarinE2E, CommandDuringAnUploadIsRefusedAndLeavesTheUploadAlone) {
         nestedUpload = nested.Code;
         lib_.cmHardwareStatus(&nested, b, &(l = 100));
         nestedStatus = nested.Code;
+        printer_.ReleaseHeld();
     });
     host.SetEnabled(true);
     int32_t len = 512;
@@ -401,19 +405,22 @@ TEST_F(TovarinE2E, BytesBetweenCommandsAreNotTakenForTheNextReply) {
     Open();
     int32_t len = 100;
     // A reply the printer sends late, after the command already gave up on it.
-    printer_.PushReaction(Reaction::WithPayload("O0LATE").After(300ms));
+    printer_.PushReaction(Reaction::WithPayload("O0LATE").Held());
     printer_.PushReaction(Reaction::WithPayload("O0NEXT"));
     fprn::plat::Timer host;
-    host.SetInterval(50);
+    host.SetInterval(5);
     host.SetOnTimer([&] {
+        if (printer_.Received().empty()) return; // the command is not out yet
         host.SetEnabled(false);
         lib_.AbortFPrn();
     });
     host.SetEnabled(true);
     lib_.cmHardwareStatus(&r_, buf_, &len);
     EXPECT_EQ(r_.Code, -3);
-    // Let the late reply arrive without the host pumping.
-    usleep(500 * 1000);
+    // Let the late reply arrive without the host pumping: it waits in the host's queue.
+    printer_.ReleaseHeld();
+    pollfd queue{fprn::plat::QueueFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&queue, 1, 20000), 1);
     lib_.cmHardwareStatus(&r_, buf_, &(len = 100));
     EXPECT_EQ(r_.Code, 0);
     EXPECT_EQ(Bytes(buf_, static_cast<std::size_t>(len)), "O0NEXT");

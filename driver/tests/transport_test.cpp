@@ -35,7 +35,9 @@ class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         t_.SetTraceFolder(dir_.string());
-        t_.SetReplyTimeout(150);
+        // A printer that answers always beats this wait; a test that wants time-outs asks for
+        // short ones where the printer stays silent.
+        t_.SetReplyTimeout(20000);
         ASSERT_EQ(t_.OpenFPrn(printer_.SlavePath().c_str(), 9600), 0);
     }
     void TearDown() override {
@@ -65,6 +67,7 @@ protected:
 } // namespace
 
 TEST_F(TransportTest, SilentPrinterGetsThreeIdenticalFrames) {
+    t_.SetReplyTimeout(150);
     for (int i = 0; i < 3; ++i) printer_.PushReaction(Reaction::Silent());
     Exec("47");
     EXPECT_EQ(r_.Code, -3);
@@ -80,6 +83,7 @@ TEST_F(TransportTest, SilentPrinterGetsThreeIdenticalFrames) {
 TEST_F(TransportTest, CorruptedReplyIsIgnoredAndTheCommandSentAgain) {
     printer_.PushReaction(Reaction::Corrupted(fprn::emu::Corruption::BadChecksum));
     printer_.PushReaction(Reaction::WithPayload("O0SECOND"));
+    t_.SetFirstReplyTimeouts({150});
     Exec("40");
     EXPECT_EQ(r_.Code, 0);
     EXPECT_EQ(Reply(), "O0SECOND");
@@ -92,6 +96,7 @@ TEST_F(TransportTest, SecondAndThirdSendCanStillSucceed) {
     printer_.PushReaction(Reaction::Silent());
     printer_.PushReaction(Reaction::Silent());
     printer_.PushReaction(Reaction::WithPayload("O0THIRD"));
+    t_.SetFirstReplyTimeouts({150, 150});
     Exec("40");
     EXPECT_EQ(r_.Code, 0);
     EXPECT_EQ(Reply(), "O0THIRD");
@@ -104,6 +109,7 @@ TEST_F(TransportTest, UploadEndsByInactivityAndRepeatsAppendToTheFile) {
     printer_.PushReaction(Reaction::UploadFrames({"AAAA", "BBBB"}, false));
     printer_.PushReaction(Reaction::UploadFrames({"CCCC"}, false));
     printer_.PushReaction(Reaction::Silent());
+    t_.SetReplyTimeout(150);
     Exec("90", Transport::Upload::Plu);
     EXPECT_EQ(r_.Code, -3);
     EXPECT_EQ(printer_.Received().size(), 3u);
@@ -111,10 +117,12 @@ TEST_F(TransportTest, UploadEndsByInactivityAndRepeatsAppendToTheFile) {
 }
 
 TEST_F(TransportTest, UploadKeepsGoingWhileDataFlows) {
-    // Frames spaced closer than the tick keep the upload alive beyond one interval.
+    // Frames spaced closer than the tick keep the upload alive beyond one interval. Nothing
+    // can tie the printer's pace to the driver's tick: the gap is a tenth of it.
     std::vector<Bytes> frames;
-    for (int i = 0; i < 6; ++i) frames.push_back(Bytes(10, static_cast<char>('a' + i)));
-    printer_.PushReaction(Reaction::UploadFrames(frames).FrameGap(60ms));
+    for (int i = 0; i < 12; ++i) frames.push_back(Bytes(10, static_cast<char>('a' + i)));
+    t_.SetReplyTimeout(1000);
+    printer_.PushReaction(Reaction::UploadFrames(frames).FrameGap(100ms));
     Exec("891", Transport::Upload::Package);
     EXPECT_EQ(r_.Code, 0);
     EXPECT_EQ(printer_.Received().size(), 1u);
@@ -127,6 +135,7 @@ TEST_F(TransportTest, ErrorReplyInsideAnUploadIsCapturedAsData) {
     printer_.PushReaction(Reaction::UploadFrames({"E012"}, false));
     printer_.PushReaction(Reaction::Silent());
     printer_.PushReaction(Reaction::Silent());
+    t_.SetReplyTimeout(150);
     Exec("90", Transport::Upload::Plu);
     EXPECT_EQ(r_.Code, -3);
     EXPECT_EQ(ReadFile("_Plu.mem"), "E012");
@@ -241,7 +250,7 @@ TEST_F(TransportTest, TraceLogLockedByAnotherProgramEndsTheCommandBeforeItIsSent
     t_.SetTraceLockTimeout(1000ms);
     int ticks = 0;
     fprn::plat::Timer host([&] { ++ticks; });
-    host.SetInterval(50);
+    host.SetInterval(10);
     host.SetEnabled(true);
     auto start = std::chrono::steady_clock::now();
     Exec("40");
@@ -251,7 +260,8 @@ TEST_F(TransportTest, TraceLogLockedByAnotherProgramEndsTheCommandBeforeItIsSent
     EXPECT_GE(took, 1000ms);
     EXPECT_LT(took, 20s); // far below the holder's 30 s
     EXPECT_GT(ticks, 3);
-    // An abort reaches the wait too.
+    // An abort reaches the wait too; only the abort can end this one.
+    t_.SetTraceLockTimeout(20s);
     host.SetOnTimer([&] { t_.AbortFPrn(); });
     Exec("40");
     EXPECT_EQ(r_.Code, -3);
@@ -296,15 +306,20 @@ TEST_F(TransportTest, CaptureFileThatCannotBeClearedSendsNothing) {
 }
 
 TEST_F(TransportTest, LogFailureAfterTheFrameWentOutLeavesThePrintersAnswer) {
-    // The send is logged; then the log's folder goes away before the reply comes in.
+    // The send is logged; then the log's folder goes away before the reply comes in. The
+    // printer holds its answer until the host has moved the folder; the long reply wait only
+    // ends a test that hangs.
     fs::create_directories(dir_ / "logs");
     t_.SetTraceFolder((dir_ / "logs").string());
-    printer_.PushReaction(Reaction::WithPayload("O0LATE").After(100ms));
+    t_.SetReplyTimeout(30000);
+    printer_.PushReaction(Reaction::WithPayload("O0LATE").Held());
     fprn::plat::Timer host;
-    host.SetInterval(30);
+    host.SetInterval(5);
     host.SetOnTimer([&] {
+        if (printer_.Received().empty()) return; // the frame is not out yet
         host.SetEnabled(false);
         fs::rename(dir_ / "logs", dir_ / "moved");
+        printer_.ReleaseHeld();
     });
     host.SetEnabled(true);
     Exec("40");

@@ -76,7 +76,13 @@ TEST_F(PrinterTest, AHeldAnswerWaitsForItsRelease) {
 TEST_F(PrinterTest, UploadsSendDataFramesAndThenTheEndFrame) {
     for (auto [text, record] : {std::pair{texts::UploadPlu(), 64}, {texts::UploadPkg('0'), 58}}) {
         auto seq = line.Send(text);
-        auto replies = SplitReplies(line.ReadFor(300ms));
+        // Up to the end frame, however long a busy machine makes the printer take.
+        std::vector<Reply> replies;
+        while (replies.empty() || replies.back().payload != "O0\xAA") {
+            auto more = line.ReadReplies(1);
+            if (more.empty()) break;
+            replies.insert(replies.end(), more.begin(), more.end());
+        }
         ASSERT_GE(replies.size(), 2u);
         for (std::size_t i = 0; i + 1 < replies.size(); ++i) {
             EXPECT_EQ(replies[i].sequence, seq);
@@ -236,7 +242,7 @@ TEST(PrinterStop, IsPromptWhileIdleDelayedMidUploadAndFromTheObserver) {
         if (held == 1) printer.PushReaction(Reaction::Default().After(30s));
         if (held == 2) printer.PushReaction(Reaction::UploadFrames({"a", "b"}).FrameGap(30s));
         if (held > 0) line.Send(texts::UploadPlu());
-        ASSERT_TRUE(held != 1 || printer.WaitForFrames(1, 1s));
+        ASSERT_TRUE(held != 1 || printer.WaitForFrames(1, 10s));
         ASSERT_TRUE(held != 2 || line.ReadReplies(1).size() == 1);
         auto start = Clock::now();
         printer.Stop();
@@ -250,7 +256,7 @@ TEST(PrinterStop, IsPromptWhileIdleDelayedMidUploadAndFromTheObserver) {
     self = &printer;
     Line line(printer.SlavePath());
     line.Send("47");
-    ASSERT_TRUE(printer.WaitForFrames(1, 1s));
+    ASSERT_TRUE(printer.WaitForFrames(1, 10s));
     line.Send("47");
     EXPECT_FALSE(printer.WaitForFrames(2, 200ms)) << "nobody reads after the stop";
 }

@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -676,6 +677,11 @@ TEST_F(Editor, ADoubleClickThatDocksABarClicksNothingUnderIt) {
     // As a user's: the first click is handled before the second press comes, and each goes to
     // the window under the pointer at that moment.
     auto doubleClick = [this](QPoint global) {
+        // The first click's drop waits for the double-click time: however long a busy machine
+        // holds this thread between the clicks, the second comes within it.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        hints->setMouseDoubleClickInterval(3600000);
         QWindow* window = WindowAt(global, form.get());
         QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
         // QTest keeps its clicks apart by more than the double-click time.
@@ -684,6 +690,7 @@ TEST_F(Editor, ADoubleClickThatDocksABarClicksNothingUnderIt) {
         QTest::mousePress(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
         window = WindowAt(global, form.get());
         QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
+        hints->setMouseDoubleClickInterval(interval);
     };
     auto floatAndDockOver = [&](TToolbar* bar, QWidget* control) {
         const QPoint docked = bar->pos();

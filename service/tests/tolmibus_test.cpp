@@ -35,11 +35,32 @@ std::vector<unsigned> RatesOf(const std::vector<BootPacket>& packets) {
     return rates;
 }
 
+// The loader's answer leaves the transport waiting for its time-out: none at all, a NAK or a frame
+// of another number to a request (which wants a frame), a frame to a packet (which wants a byte).
+bool Unanswered(const BootPacket& p) {
+    const bool request = p.command == tb::CmdLogon && p.number != 1;
+    switch (p.action) {
+    case BootAction::Answer:
+        return false;
+    case BootAction::Drop:
+        return true;
+    case BootAction::Nak:
+    case BootAction::WrongEcho:
+        return request;
+    default:
+        return !request;
+    }
+}
+
+// Waits of a minute that only a hung test reaches: an answer always comes first, and a packet
+// the loader leaves unanswered ends its wait at once through EndWait.
+constexpr int Long = 60000;
+
 class TransportTest : public ::testing::Test {
 protected:
     TransportTest() {
-        comm.SetTuning(Tuning(150, 50));
-        comm.SetRetryInterval(150);
+        comm.SetTuning(Tuning(Long, 50));
+        comm.SetRetryInterval(Long);
         comm.SetCommName(pty->slavePath());
     }
     void TearDown() override {
@@ -51,15 +72,20 @@ protected:
     }
     void Open(unsigned printerRate = 9600) {
         loader = std::make_unique<FakeBootLoader>(pty->master(), printerRate);
+        PostWhen(ender, [](const BootPacket&) { return false; });
         loader->Start();
         comm.SetActive(true);
     }
     // Posts to `target` on the test's own thread (as a button would act) when the loader sees
-    // a packet that `when` picks.
-    void PostWhen(plat::Target& target, std::function<bool(const BootPacket&)> when) {
-        loader->SetOnPacket([ref = target.Ref(), when](const BootPacket& p) {
-            if (when(p)) ref.Post(1);
-        });
+    // a packet that `when` picks. Unless `endWaits` is false, a packet that gets no answer, or
+    // one the transport ignores, ends the wait for it.
+    void PostWhen(plat::Target& target, std::function<bool(const BootPacket&)> when,
+                  bool endWaits = true) {
+        loader->SetOnPacket(
+            [ref = target.Ref(), end = ender.Ref(), when, endWaits](const BootPacket& p) {
+                if (when(p)) ref.Post(1);
+                if (endWaits && Unanswered(p)) end.Post(1);
+            });
     }
     // Nothing more arrives after the operation ended.
     void ExpectNothingMore(std::size_t packets) {
@@ -72,6 +98,7 @@ protected:
     std::unique_ptr<FakeBootLoader> loader = std::make_unique<FakeBootLoader>(pty->master());
     TTolmIBusComm comm;
     plat::Target aborter{[this](plat::Message&) { comm.Abort(); }};
+    plat::Target ender{[this](plat::Message&) { comm.EndWait(); }};
 };
 
 } // namespace
@@ -171,8 +198,6 @@ TEST_F(TransportTest, LogonEndsAtAStrictNakOrAfterTwentyOneSendsOverTheRates) {
     EXPECT_EQ(packets[1].data[11], 1);
     EXPECT_EQ(packets[2].rate, 9600u);
 
-    // Short, as nothing answers, yet long enough for the loader to see each rate under load.
-    comm.SetTuning(Tuning(100, 50));
     loader->SetSilent(true);
     EXPECT_FALSE(comm.Logon(Station, false));
     EXPECT_TRUE(comm.Failed());
@@ -253,7 +278,7 @@ TEST_F(TransportTest, CancelEndsAPauseAndBeatsALaterAnswer) {
 
     Open();
     loader->SetOnWakeUp([ref = aborter.Ref()](int) { ref.Post(1); });
-    comm.SetTuning(Tuning(150, 60000));
+    comm.SetTuning(Tuning(Long, 60000));
     EXPECT_FALSE(comm.SendWakeUpTwice());
     EXPECT_TRUE(comm.Failed());
     EXPECT_TRUE(loader->WaitQuiet(300, 5000));
@@ -269,7 +294,7 @@ TEST_F(TransportTest, BroadcastSendsEachPacketOnceWithoutAnswers) {
     Open(38400);
     loader->SetSilent(true);
     comm.SetBroadCast(true);
-    comm.SetBroadCastInterval(50);
+    comm.SetBroadCastInterval(Long);
     comm.SetBaudRate(TBaudRate::tbr38400);
     EXPECT_TRUE(comm.Logon(Station, true));
     EXPECT_TRUE(comm.SendBlock(tb::CmdProgram, 16));
@@ -298,14 +323,14 @@ TEST_F(TransportTest, BroadcastSendsEachPacketOnceWithoutAnswers) {
 TEST_F(TransportTest, HangUpEndsTheWaitAndLaterOperations) {
     Open();
     ASSERT_TRUE(comm.Logon(Station, true));
-    comm.SetRetryInterval(60000);
     // The printer's side goes away while a block waits for its answer.
     plat::Target closer([&](plat::Message&) {
         loader->Stop();
         pty.reset();
     });
     loader->Script(tb::CmdProgram, 40, {BootAction::Drop});
-    PostWhen(closer, [](const BootPacket& p) { return p.number == 40; });
+    PostWhen(
+        closer, [](const BootPacket& p) { return p.number == 40; }, false);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(comm.SendBlock(tb::CmdProgram, 40));
     // Far below one answer wait: the hang-up ended it, not the timer.

@@ -162,7 +162,8 @@ TEST(ProgressFormTest, TheHostsOwnPumpHookIsBackWhenTheDialogGoes) {
 
 namespace {
 
-// Updates through the real dialog, with the image chosen for it and short intervals.
+// Updates through the real dialog, with the image chosen for it and short pauses; only an
+// answer or a cancel ends a logon's wait.
 class DialogRunTest : public ::testing::Test {
 protected:
     DialogRunTest() { owner.show(); }
@@ -170,7 +171,7 @@ protected:
     int Run(const std::string& port, int wakeUpPauseMs = 50) {
         return RunProgressUpdate(&owner, port, false, [=, this](TProgressForm& f) {
             form = &f;
-            f.TolmIBusComm1().SetTuning({150, wakeUpPauseMs, dir.path().string()});
+            f.TolmIBusComm1().SetTuning({60000, wakeUpPauseMs, dir.path().string()});
             f.SetFileChooser([this](std::string& name) {
                 name = imagePath;
                 return true;

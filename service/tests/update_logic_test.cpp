@@ -75,9 +75,11 @@ private:
 
 class DownloadTest : public ::testing::Test {
 protected:
+    // Only a hung test reaches these waits: the loader answers, or cannot take a logon at its
+    // rate and ends the wait for it.
     DownloadTest() {
-        comm.SetTuning({150, 50, dir.path().string()});
-        comm.SetRetryInterval(150);
+        comm.SetTuning({60000, 50, dir.path().string()});
+        comm.SetRetryInterval(60000);
         comm.SetBaudRate(TBaudRate::tbr115200);
         for (std::size_t i = 0; i < identification.size(); ++i)
             identification[i] = static_cast<std::uint8_t>(0xA0 ^ i);
@@ -89,8 +91,9 @@ protected:
         if (loader) loader->Stop();
         loader = std::make_unique<emu::FakeBootLoader>(pty.master());
         loader->SetIdentification(identification);
-        loader->SetOnPacket([this, ref = canceller.Ref()](const BootPacket& p) {
+        loader->SetOnPacket([this, ref = canceller.Ref(), end = ender.Ref()](const BootPacket& p) {
             if (cancelWhen && cancelWhen(p)) ref.Post(1);
+            if (!p.rateOk) end.Post(1);
         });
         loader->SetOnWakeUp([this, ref = canceller.Ref()](int bursts) {
             if (bursts == cancelAtBurst) ref.Post(1);
@@ -128,6 +131,7 @@ protected:
     std::function<bool(const BootPacket&)> cancelWhen;
     int cancelAtBurst = -1;
     plat::Target canceller{[this](plat::Message&) { ui.Cancel(); }};
+    plat::Target ender{[this](plat::Message&) { comm.EndWait(); }};
 };
 
 } // namespace
@@ -276,8 +280,7 @@ TEST_F(DownloadTest, ImageWithMoreBlocksThanPacketNumbersIsRefusedBeforeAnything
 // Each stage either fails, showing its text and waiting for OK with the port still open, or is
 // cancelled and ends at once without an error; either way nothing goes out afterwards.
 TEST_F(DownloadTest, EachStageFailsWithItsTextOrIsCancelledQuietly) {
-    comm.SetRetryInterval(60000); // only an answer or the cancel ends a wait
-    comm.SetTuning({60000, 50, dir.path().string()});
+    // Only an answer or the cancel ends a wait.
     const std::vector<BootAction> nakAll(7, BootAction::Nak);
     struct Case {
         const char* stage;
