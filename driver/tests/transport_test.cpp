@@ -153,9 +153,12 @@ TEST_F(TransportTest, LateAnswerOfACommandThatTimedOutIsNotTakenForTheNext) {
         printer_.ReleaseHeld();
         printer_.ReleaseHeld();
     });
+    // The answers are held until the paid out is at the printer: the cash-in's sends can only
+    // time out, and the paid out's wait only ends by an answer.
+    t_.SetReplyTimeout(150);
     Exec(fprn::texts::ReceiveCash(10));
     EXPECT_EQ(r_.Code, -3);
-    t_.SetReplyTimeout(5000);
+    t_.SetReplyTimeout(20000);
     Exec(fprn::texts::PaidOut(500));
     catchUp.join();
     EXPECT_EQ(r_.Code, -4);
