@@ -291,6 +291,20 @@ protected:
         return form->findChild<TToolbarButton*>(name);
     }
     TToolbar* Bar(const char* name) const { return form->findChild<TToolbar*>(name); }
+    // Loads one item, floats the search bar and clicks in its field, which takes the keyboard.
+    void ClickTheFloatingSearchField(QLineEdit*& field) {
+        Start();
+        Load("BREAD\t123\r\n");
+        Go(kNameColumn, 1);
+        TToolbar* bar = Bar("SearchToolbar");
+        bar->SetDockedTo(nullptr);
+        QApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        field = form->SearchEdit();
+        QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {},
+                          field->mapTo(bar, field->rect().center()));
+        ASSERT_EQ(QApplication::focusWidget(), field);
+    }
     std::string Controls(const char* bar) const {
         QStringList names;
         for (QWidget* control : Bar(bar)->OrderedControls()) names << control->objectName();
@@ -1010,17 +1024,8 @@ TEST_F(Editor, RowsAndSearch) {
 // The box of a failed search started from the floating search bar gives the keyboard back to the
 // search field when it closes, as it does with the bar docked.
 TEST_F(Editor, AFailedSearchFromTheFloatingBarLeavesTheKeysInItsField) {
-    Start();
-    Load("BREAD\t123\r\n");
-    Go(kNameColumn, 1);
-    TToolbar* bar = Bar("SearchToolbar");
-    bar->SetDockedTo(nullptr);
-    QApplication::processEvents();
-    ASSERT_TRUE(bar->isVisible());
-    QLineEdit* field = form->SearchEdit();
-    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {},
-                      field->mapTo(bar, field->rect().center()));
-    ASSERT_EQ(QApplication::focusWidget(), field);
+    QLineEdit* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickTheFloatingSearchField(field));
     // Keys go to whatever has the focus, with no window activated on the way.
     QWidget* const focused = nullptr;
     answers.Next({"OK"});
@@ -1040,17 +1045,8 @@ TEST_F(Editor, AFailedSearchFromTheFloatingBarLeavesTheKeysInItsField) {
 // The floating search field keeps the typing when the user leaves the editor for another program
 // and comes back through its title bar, as it does with the bar docked.
 TEST_F(Editor, TheFloatingSearchFieldKeepsTheKeysAcrossAnotherProgram) {
-    Start();
-    Load("BREAD\t123\r\n");
-    Go(kNameColumn, 1);
-    TToolbar* bar = Bar("SearchToolbar");
-    bar->SetDockedTo(nullptr);
-    QApplication::processEvents();
-    ASSERT_TRUE(bar->isVisible());
-    QLineEdit* field = form->SearchEdit();
-    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {},
-                      field->mapTo(bar, field->rect().center()));
-    ASSERT_EQ(QApplication::focusWidget(), field);
+    QLineEdit* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickTheFloatingSearchField(field));
     QWidget* const focused = nullptr;
     QTest::keyClick(focused, 'C');
     QTest::keyClick(focused, 'o');
@@ -1058,6 +1054,7 @@ TEST_F(Editor, TheFloatingSearchFieldKeepsTheKeysAcrossAnotherProgram) {
     QApplication::setActiveWindow(nullptr);
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     Activate();
+    TToolbar* bar = Bar("SearchToolbar");
     ASSERT_TRUE(QTest::qWaitFor([bar] { return QApplication::activeWindow() == bar; }));
     QTest::keyClick(focused, 'l');
     QTest::keyClick(focused, 'a');
