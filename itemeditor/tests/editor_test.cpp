@@ -44,6 +44,12 @@
 // megabytes, each copy made of it.
 namespace {
 std::atomic<std::size_t> gCountFrom{0}, gLargeBytes{0};
+} // namespace
+
+// ThreadSanitizer brings its own operators: ours would free in Qt's threads what it cannot see
+// them hand over.
+#ifndef __SANITIZE_THREAD__
+namespace {
 void* Allocate(std::size_t size) noexcept {
     if (const std::size_t from = gCountFrom; from > 0 && size >= from) gLargeBytes += size;
     return std::malloc(size ? size : 1);
@@ -66,6 +72,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+#endif
 
 namespace fprn::itemeditor {
 namespace {
@@ -880,6 +887,9 @@ TEST_F(Editor, AVeryLongFieldIsDrawnAndSavedWhole) {
 // A field of megabytes is copied by the read and into its cell, and no more on its way to the
 // grid: each copy more cost a large file's open a share of a second, on a busy machine seconds.
 TEST_F(Editor, AVeryLongFieldIsCopiedOnlyByTheReadAndIntoItsCell) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "allocations are counted by operators of our own";
+#endif
     Start();
     const std::size_t size = std::size_t{8} << 20;
     WriteBytes(dir.path() / "long.PLU", std::string(size, 'N') + "\t1\tPCS\t1.00\t1\t1\r\n");
