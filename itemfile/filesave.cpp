@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -284,7 +286,8 @@ namespace {
 
 // The folder does not let us create or replace a file, but the file itself may be written: it
 // is written over, and its old bytes go back when a step fails.
-Status SaveInPlace(const std::string& path, const std::string& target, BytesView bytes) {
+Status SaveInPlace(const std::string& path, const std::string& target, BytesView bytes,
+                   FileIdentity* written) {
     Fd fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return Status::Error(FileMessage("Cannot write", path, errno));
     struct stat st {};
@@ -302,7 +305,10 @@ Status SaveInPlace(const std::string& path, const std::string& target, BytesView
         failed = "Cannot flush";
         return Ops().fsync(fd.get()) == 0;
     };
-    if (put(bytes)) return Status::Done();
+    if (put(bytes)) {
+        if (written && ::fstat(fd.get(), &st) == 0) *written = FileIdentity::Of(st);
+        return Status::Done();
+    }
     Status status = Status::Error(FileMessage(failed, path, errno));
     if (!put(old))
         status.message +=
@@ -310,9 +316,73 @@ Status SaveInPlace(const std::string& path, const std::string& target, BytesView
     return status;
 }
 
+// The copies a save writes beside the file `base` are named `.base.tmp<pid>-<n>`.
+std::string TempPrefix(const std::string& base) {
+    return "." + base + ".tmp";
+}
+
+// The process whose copy of `base` the name is, when it is exactly such a name; else 0.
+pid_t TempOwner(std::string_view name, const std::string& base) {
+    const std::string prefix = TempPrefix(base);
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    name.remove_prefix(prefix.size());
+    const auto dash = name.find('-');
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 10 &&
+               part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(name.substr(0, dash)) ||
+        !digits(name.substr(dash + 1)))
+        return 0;
+    const long long pid = std::stoll(std::string(name.substr(0, dash)));
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Saves running in this process: while another one runs, a copy named with our own process
+// number may be its.
+std::atomic<int> gSavesRunning{0};
+
+// Removes the copies of `base` that saves of ended processes left in the folder (killed
+// before they cleaned up). A process that lives, ours included while another save runs,
+// keeps its copies.
+void RemoveLeftovers(const std::string& folder, const std::string& base) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = TempOwner(entry->d_name, base);
+        if (owner == 0) continue;
+        if (owner == self ? gSavesRunning.load() > 1 : ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Gives the nameless file open at `fd` the name `name`: 0, or the errno of the failure
+// (EEXIST when the name is taken).
+int LinkUnnamed(int fd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+}
+
+// Nameless files are used where they can be named afterwards, which takes /proc.
+bool UnnamedFilesLinkable() {
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    return linkable;
+}
+
 } // namespace
 
-Status SaveAtomically(const std::string& path, BytesView bytes) {
+Status SaveAtomically(const std::string& path, BytesView bytes, FileIdentity* written) {
+    gSavesRunning.fetch_add(1);
+    struct Ended {
+        ~Ended() { gSavesRunning.fetch_sub(1); }
+    } ended;
     const std::string target = FinalTarget(path);
     const std::string folder = FolderOf(target);
     struct stat old {};
@@ -327,28 +397,37 @@ Status SaveAtomically(const std::string& path, BytesView bytes) {
     if (!plat::FitsFileSizeLimit(bytes.size()))
         return Status::Error(FileMessage("Cannot write", path, EFBIG));
 
-    // A hidden name beside the target, unique among concurrent savers.
+    const std::string base = BaseOf(target);
+    RemoveLeftovers(folder, base);
+
+    // A hidden name beside the target, unique among concurrent savers. Where the file system
+    // allows, the file is made without a name and gets it only once it is whole.
     static std::atomic<unsigned> counter{0};
+    auto nextTemp = [&] {
+        return folder + "/" + TempPrefix(base) + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++);
+    };
     std::string temp;
     Fd fd;
     for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-        temp = folder + "/." + BaseOf(target) + ".tmp" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++);
+        temp = nextTemp();
         fd.Reset(Ops().create(temp.c_str(), 0666));
         if (fd.get() < 0 && errno != EEXIST) {
             const int error = errno;
             if (existed && (error == EACCES || error == EPERM))
-                return SaveInPlace(path, target, bytes);
+                return SaveInPlace(path, target, bytes, written);
             return Status::Error(FileMessage("Cannot create a file beside", path, error));
         }
     }
     if (fd.get() < 0)
         return Status::Error(FileMessage("Cannot create a file beside", path, EEXIST));
+    struct stat made {};
+    const bool named = ::fstat(fd.get(), &made) != 0 || made.st_nlink > 0;
 
     auto fail = [&](const std::string& what) {
         int error = errno;
         fd.Reset();
-        ::unlink(temp.c_str());
+        if (named) ::unlink(temp.c_str());
         return Status::Error(FileMessage(what, path, error));
     };
     if (existed) {
@@ -359,18 +438,34 @@ Status SaveAtomically(const std::string& path, BytesView bytes) {
     }
     if (!WriteAll(fd.get(), bytes)) return fail("Cannot write");
     if (Ops().fsync(fd.get()) != 0) return fail("Cannot flush");
-    if (::close(fd.Release()) != 0) {
+    // The rename and the link keep what identifies the file's content.
+    if (written && ::fstat(fd.get(), &made) == 0) *written = FileIdentity::Of(made);
+    bool placed = false;
+    if (!named) {
+        // A new file takes its name at once. Over an old one it is named beside it first, to be
+        // renamed over it: only a kill in that moment leaves the copy, for the next save.
+        int error = existed ? EEXIST : LinkUnnamed(fd.get(), target);
+        placed = error == 0;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
+            error = LinkUnnamed(fd.get(), temp = nextTemp());
+        if (error != 0) {
+            errno = error;
+            return fail("Cannot create a file beside");
+        }
+    }
+    if (placed) {
+        fd.Reset(); // flushed whole, and in place
+    } else if (::close(fd.Release()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
         return Status::Error(FileMessage("Cannot write", path, error));
-    }
-    if (Ops().rename(temp.c_str(), target.c_str()) != 0) {
+    } else if (Ops().rename(temp.c_str(), target.c_str()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
         // A sticky folder lets only the file's owner replace it, while others may still write
         // it: then it is written in place.
         if (existed && (error == EACCES || error == EPERM) && ::access(target.c_str(), W_OK) == 0)
-            return SaveInPlace(path, target, bytes);
+            return SaveInPlace(path, target, bytes, written);
         return Status::Error(FileMessage("Cannot replace", path, error));
     }
     // The new file is in place; flushing the folder makes the rename itself durable. A folder
@@ -381,26 +476,24 @@ Status SaveAtomically(const std::string& path, BytesView bytes) {
 }
 
 Status UpdateLocked(const std::string& path, const ContentChange& change, FileIdentity* written) {
-    // Lock the file the links lead to, so that the placeholder below is made there too.
+    // Lock the file the links lead to, or the folder it would be made in.
     const std::string target = FinalTarget(path);
     // A save replaces the file, so a lock may end up on a file that is no longer at the path;
     // then the lock is taken again on the new one. Each round waits for another writer.
     for (int round = 0; round < 1000; ++round) {
-        bool created = false;
         int raw = -1;
         Status opened = OpenRegular(target, path, raw, nullptr);
         if (opened.code == Status::Code::Failed) return opened;
         Fd fd(raw);
-        if (opened.code == Status::Code::NotFound) {
-            // Nothing to lock yet: an empty placeholder takes the lock, and goes again unless
-            // the change is saved over it.
-            fd.Reset(::open(target.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (fd.get() < 0 && errno == EEXIST) continue;
-            created = fd.get() >= 0;
-        }
-        if (fd.get() < 0) return Status::Error(FileMessage("Cannot open", path, errno));
+        const bool existed = opened.ok();
+        // Nothing to lock yet: the folder's lock keeps the writers that would make the file
+        // apart, and the file appears only whole, so none of them finds it half made.
+        if (!existed)
+            fd.Reset(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.get() < 0)
+            return Status::Error(
+                FileMessage(existed ? "Cannot open" : "Cannot lock the folder of", path, errno));
         if (int error = LockWithTimeout(fd.get()); error != 0) {
-            if (created) ::unlink(target.c_str());
             if (error == EWOULDBLOCK)
                 return Status::Error("Cannot lock \"" + path +
                                      "\": another program holds it and does not let go");
@@ -410,18 +503,16 @@ Status UpdateLocked(const std::string& path, const ContentChange& change, FileId
         }, now{};
         if (::fstat(fd.get(), &held) != 0)
             return Status::Error(FileMessage("Cannot open", path, errno));
-        if (::stat(target.c_str(), &now) != 0 || !SameFile(held, now)) continue;
+        const bool there = ::stat(target.c_str(), &now) == 0;
+        if (existed ? !there || !SameFile(held, now) : there) continue;
 
         Bytes content;
-        if (!created) {
+        if (existed) {
             Status read = ReadAll(fd.get(), path, content);
             if (!read.ok()) return read;
         }
-        Status result = change(content, !created);
-        if (result.ok()) result = SaveAtomically(target, content);
-        if (!result.ok() && created) ::unlink(target.c_str());
-        // Still under the lock: no other writer has been at the file since.
-        if (result.ok() && written) *written = IdentifyFile(target);
+        Status result = change(content, existed);
+        if (result.ok()) result = SaveAtomically(target, content, written);
         return result;
     }
     return Status::Error(FileMessage("Cannot lock", path, EAGAIN));
@@ -430,6 +521,12 @@ Status UpdateLocked(const std::string& path, const ContentChange& change, FileId
 const SaveOps& SystemSaveOps() {
     static const SaveOps ops{
         [](const char* p, mode_t mode) {
+            if (UnnamedFilesLinkable()) {
+                int fd = ::open(FolderOf(p).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+                // Older kernels and some file systems make no nameless files.
+                if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+                    return fd;
+            }
             return ::open(p, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         },
         [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },

@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file reads and the two ways an item file is replaced: an atomic save (temporary file
-// beside the target, fsync, rename, fsync of the folder) and a locked read-change-save, which
-// every writer of an item file takes so that no change of another process is lost.
+// beside the target, fsync, rename or link, fsync of the folder) and a locked read-change-save,
+// which every writer of an item file takes so that no change of another process is lost.
 #include "eightbit.h"
 
 #include <chrono>
@@ -70,17 +70,22 @@ Status ReadWholeFile(const std::string& path, Bytes& content, FileIdentity* iden
 
 // Replaces the file (a symbolic link's final target, the link stays) with `bytes`: a new file
 // beside it with the old file's mode, written, flushed and renamed over it, then the folder
-// flushed. On any failure the old file is untouched and the new one removed.
+// flushed. On any failure the old file is untouched and the new one removed. Where the file
+// system allows, the new file has no name until it is whole (a file that did not exist is then
+// linked into place at once), so a save cut short leaves nothing; copies that saves of ended
+// processes left beside the file are removed first.
 // Where the folder does not let us create that file or rename it over the old one (EACCES,
 // EPERM: a sticky folder lets only the owner replace a file) but the file itself may be
 // written, it is written in place: from its start, cut to the new length, flushed; on a
 // failure its old bytes are written back. A content that would pass the process's file-size
-// limit is refused before anything is written.
-Status SaveAtomically(const std::string& path, BytesView bytes);
+// limit is refused before anything is written. `written`, when given, takes the identity of
+// the file saved.
+Status SaveAtomically(const std::string& path, BytesView bytes, FileIdentity* written = nullptr);
 
 // Takes an exclusive lock on the file, reads it, lets `change` edit the content and saves it
 // with SaveAtomically, then releases the lock. `existed` is false when there was no file: the
-// change then starts from empty content and a file is created only when it succeeds. When
+// lock is then taken on its folder (nothing is created for it), the change starts from empty
+// content and the file is created only when it succeeds. When
 // `change` does not return Ok, nothing is written and its status is returned.
 using ContentChange = std::function<Status(Bytes& content, bool existed)>;
 // A lock that another program holds for longer than the lock time-out (5 s) fails the update
@@ -93,7 +98,9 @@ void SetLockTimeout(std::chrono::milliseconds timeout);
 // The steps of a save, replaceable so tests can make each one fail. Each returns what the
 // system call returns and sets errno on failure.
 struct SaveOps {
-    std::function<int(const char* path, mode_t mode)> create; // exclusive create, write only
+    // Write only; a file without a name in the folder of `path` where the file system makes
+    // one, else `path` created exclusively.
+    std::function<int(const char* path, mode_t mode)> create;
     std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
     std::function<int(int fd)> fsync;
     std::function<int(const char* from, const char* to)> rename;

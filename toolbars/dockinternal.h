@@ -1,5 +1,6 @@
 #pragma once
 // What the dock and the tool window share inside the library (not installed, not for users).
+#include "hookregistry.h"
 #include "syscolors.h"
 #include "tcolor.h"
 
@@ -14,8 +15,15 @@ namespace fprn::toolbars {
 
 class TCustomToolWindow;
 
-// Every live tool window, so a dying dock can clear references to itself (toolwindow.cpp).
+// Every live tool window, so a dying dock can clear references to itself (toolwindowlists.cpp).
 extern std::vector<TCustomToolWindow*> gAllBars;
+// The floating bars, in the order they floated.
+extern std::vector<TCustomToolWindow*> gFloatingBars;
+
+// The tool windows' part of the application hooks (toolwindowshowing.cpp).
+void ToolWindowHookCallback(THookCode code, const THookPayload& payload);
+// The window that takes the keyboard when `except` gives it up (toolwindowfocus.cpp).
+QWidget* FindActivationCandidate(const QWidget* except);
 
 template <class T> bool Contains(const std::vector<T*>& v, const T* item) {
     return std::find(v.begin(), v.end(), item) != v.end();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/file.h>
@@ -31,6 +32,37 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
 std::size_t FilesIn(const fs::path& dir) {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// Runs `save` in a child process that stops at the first flush (its data written) or at the
+// rename, and kills it there.
+enum class StopAt { Flush, Rename };
+void KillSaveAt(StopAt at, const std::function<void()>& save) {
+    int reached[2];
+    ASSERT_EQ(pipe(reached), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const SaveOps& real = SystemSaveOps();
+        auto stop = [&](StopAt here) {
+            if (here != at) return;
+            char c = 1;
+            (void)!::write(reached[1], &c, 1);
+            for (;;) pause();
+        };
+        SaveOps ops{
+            real.create, real.write, [&](int fd) { return stop(StopAt::Flush), real.fsync(fd); },
+            [&](const char* a, const char* b) { return stop(StopAt::Rename), real.rename(a, b); }};
+        SetSaveOps(&ops);
+        save();
+        _exit(1);
+    }
+    close(reached[1]);
+    char c = 0;
+    EXPECT_EQ(read(reached[0], &c, 1), 1) << "the save did not get there";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(reached[0]);
 }
 
 TEST(ItemList, LinesBarcodesAndTheIndexAgreeWithAScan) {
@@ -190,6 +222,40 @@ TEST_F(StockFile, TwoProcessesOfWriteBacksEndAtTheSum) {
     }
     EXPECT_EQ(test::ReadFile(path_), "Milk\t111\tl\t2.50\tB\t200\r\nBread\t222\tpc\t1\tA\t0\r\n");
     EXPECT_EQ(FilesIn(dir_.path()), 1u);
+}
+
+TEST_F(StockFile, ASaveKilledWithItsDataWrittenLeavesNothingBehind) {
+    // The editor's first save of a new file: no file at all, not an empty one.
+    PluTable table;
+    table.SetCell(1, 1, "Milk");
+    KillSaveAt(StopAt::Flush, [&] { (void)WritePluFile(table, path_); });
+    EXPECT_EQ(FilesIn(dir_.path()), 0u);
+
+    // A write-back: the file as it was, and nothing beside it.
+    const Bytes old = "Milk\t111\tl\t2.50\tB\t10\r\n";
+    WriteBytes(path_, old);
+    KillSaveAt(StopAt::Flush,
+               [&] { (void)AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_); });
+    EXPECT_EQ(test::ReadFile(path_), old);
+    EXPECT_EQ(FilesIn(dir_.path()), 1u);
+}
+
+TEST_F(StockFile, TheNextSaveRemovesWhatAKilledOneLeftAndNothingElse) {
+    WriteBytes(path_, "Milk\t111\tl\t2.50\tB\t10\r\n");
+    // Killed with its copy named, about to take the file's place.
+    KillSaveAt(StopAt::Rename,
+               [&] { (void)AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_); });
+    ASSERT_EQ(FilesIn(dir_.path()), 2u);
+    // Look-alikes: the copy of a process that lives, a name of another pattern.
+    const fs::path living = dir_.path() / (".DEFAULT.PLU.tmp" + std::to_string(getppid()) + "-0");
+    const fs::path other = dir_.path() / ".DEFAULT.PLU.tmp1-0.bak";
+    WriteBytes(living, "x");
+    WriteBytes(other, "x");
+
+    ASSERT_TRUE(AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_).ok());
+    EXPECT_EQ(test::ReadFile(path_), "Milk\t111\tl\t2.50\tB\t11\r\n");
+    EXPECT_EQ(FilesIn(dir_.path()), 3u);
+    EXPECT_TRUE(fs::exists(living) && fs::exists(other));
 }
 
 TEST_F(StockFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
