@@ -188,9 +188,13 @@ Bytes TraceRecord(BytesView bytes) {
     return record;
 }
 
+Bytes TraceNote(BytesView text) {
+    return "\r\n" + Bytes(text);
+}
+
 TraceLog::TraceLog() = default;
 
-bool TraceLog::Append(BytesView bytes, Wait wait, const std::function<bool()>& stop) {
+bool TraceLog::AppendRecord(BytesView record, Wait wait, const std::function<bool()>& stop) {
     std::string path = (folder_.empty() ? ProgramFolder() : folder_ + "/") + "FiscPrn.log";
     bool creating = false, notRegular = false, regular = false, refusedLink = false;
     int fd = OpenLog(path, creating, notRegular, regular, refusedLink);
@@ -236,7 +240,7 @@ bool TraceLog::Append(BytesView bytes, Wait wait, const std::function<bool()>& s
         }
         lockedOut_ = false;
     }
-    bool ok = AppendAll(fd, TraceRecord(bytes), regular, true);
+    bool ok = AppendAll(fd, record, regular, true);
     int error = errno;
     ::close(fd);
     if (!ok) throw FileError("Stream write error", error);

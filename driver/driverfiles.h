@@ -22,6 +22,8 @@ private:
 
 // One trace-log record: CR LF, then each byte as two upper-case hex digits and a blank.
 Bytes TraceRecord(BytesView bytes);
+// A note of the transport in the trace log: CR LF, then the text.
+Bytes TraceNote(BytesView text);
 
 // Appends records to "FiscPrn.log" in the folder of the running program, or in the current
 // directory when that folder cannot be written. The log is a regular file or a character
@@ -42,7 +44,16 @@ public:
     void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout_ = timeout; }
     // Writes one whole record or, on a failure, nothing. Returns false when `stop` ended the
     // wait for the lock; throws FileError when the log cannot be written or stays locked.
-    bool Append(BytesView bytes, Wait wait = Wait::Sleep, const std::function<bool()>& stop = {});
+    bool AppendRecord(BytesView record, Wait wait = Wait::Sleep,
+                      const std::function<bool()>& stop = {});
+    // The record of `bytes`.
+    bool Append(BytesView bytes, Wait wait = Wait::Sleep, const std::function<bool()>& stop = {}) {
+        return AppendRecord(TraceRecord(bytes), wait, stop);
+    }
+    bool AppendNote(BytesView text, Wait wait = Wait::Sleep,
+                    const std::function<bool()>& stop = {}) {
+        return AppendRecord(TraceNote(text), wait, stop);
+    }
 
 private:
     std::string folder_;

@@ -28,9 +28,9 @@ bool ReplyAssembler::Feed(BytesView chunk, bool upload,
         if (b == delimiter && !raw_.empty()) {
             std::uint8_t sequence = 0;
             payload_ = ParseFrame(raw_, &sequence);
+            if (late && late(sequence)) payload_.clear();
             if (!upload) {
-                if (!payload_.empty() && !(late && late(sequence))) return true;
-                payload_.clear();
+                if (!payload_.empty()) return true;
             } else {
                 if (IsUploadEndFrame(payload_)) return true;
                 if (!payload_.empty() && onData) onData(payload_);

@@ -18,9 +18,9 @@ public:
 
     // Feeds one chunk. Returns true when a reply is complete; the bytes of the chunk behind
     // the completing delimiter are dropped. In upload mode, every accepted frame other than
-    // the end frame ('O', '0', 0xAA) is handed to `onData` (which may throw). Outside upload
-    // mode a frame whose sequence number `late` holds is another command's answer: it is
-    // dropped and collection goes on.
+    // the end frame ('O', '0', 0xAA) is handed to `onData` (which may throw). A frame whose
+    // sequence number `late` holds is another command's answer: it is dropped and collection
+    // goes on.
     bool Feed(BytesView chunk, bool upload, const std::function<void(BytesView)>& onData,
               const std::function<bool(std::uint8_t)>& late = {});
 

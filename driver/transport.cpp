@@ -48,6 +48,7 @@ public:
             owner_.Comm1ReceiveData(buffer, length);
         };
         Comm1.OnSendDataEmpty = [this](TComm&) { owner_.Comm1SendDataEmpty(); };
+        Comm1.OnRequestHangup = [this](TComm&) { owner_.Comm1RequestHangup(); };
         Timer1.SetEnabled(false);
         Timer1.SetOnTimer([this] { owner_.Timer1Timer(); });
     }
@@ -55,12 +56,15 @@ public:
     // A message to it only wakes a wait of this thread (an abort from another thread).
     static constexpr std::uint32_t kWakeMessage = 1;
 
-    // 0 reply, -1 time-out, -2 aborted.
+    // 0 reply, -1 time-out, -2 aborted, -3 the line hung up.
     int WaitAnswer(int ms);
 
     TComm Comm1;
     plat::Timer Timer1;
     plat::Target Wake{[](plat::Message&) {}};
+    // The other side hung up (a printer switched off, an adapter pulled): nothing more comes
+    // in on this port until it is opened again.
+    bool LineDown = false;
 
 private:
     Transport& owner_;
@@ -76,10 +80,11 @@ int TDLLForm::WaitAnswer(int ms) {
     t.assembler_.Reset();
     Timer1.SetEnabled(true);
     plat::PumpUntil([&] {
-        return t.timeout_ || t.abort_ || t.answerState_ > 0 || t.pendingError_.has_value();
+        return t.timeout_ || t.abort_ || t.answerState_ > 0 || t.pendingError_.has_value() ||
+               LineDown;
     });
     // A reply that completed in the same pass as the time-out still counts.
-    int result = t.abort_ ? -2 : t.answerState_ > 0 ? 0 : -1;
+    int result = t.abort_ ? -2 : t.answerState_ > 0 ? 0 : LineDown ? -3 : -1;
     t.answerState_ = -1;
     Timer1.SetEnabled(false);
     return result;
@@ -253,25 +258,21 @@ void Transport::RunCommand(BytesView text, TFPrnResult& result) {
     // An abort belongs to the command it was meant for.
     abort_ = false;
     busy_ = true;
-    answered_ = false;
     struct ClearBusy {
         Transport& t;
         ~ClearBusy() {
-            // The printer may still answer a command that went out and got no answer.
-            if (t.frameSent_ && !t.answered_) t.unanswered_.set(t.sequence_);
+            t.replies_.End();
             t.busy_ = false;
-            t.frameSent_ = false;
             t.traceFailed_ = false;
             t.pendingError_.reset();
         }
     } clearBusy{*this};
 
     DrainStaleInput();
-    if (!SendCommand(text)) {
+    if ((form_->LineDown && !Reopen()) || !SendCommand(text)) {
         result.Code = kResultNoReply;
         return;
     }
-    answered_ = true;
     const Bytes& reply = assembler_.Payload();
     if (reply.size() == 4 && reply[1] == '0' &&
         (reply[0] == 'E' || reply[0] == 'P' || reply[0] == 'M')) {
@@ -289,78 +290,121 @@ void Transport::DrainStaleInput() {
     if (pendingError_) throw *pendingError_;
 }
 
+bool Transport::Reopen() {
+    // The name is looked up again: a re-plugged adapter or a printer switched on again comes
+    // back as a new device under it.
+    TComm& comm = form_->Comm1;
+    comm.ClosePort();
+    std::string note = "-- " + comm.CommName();
+    bool opened = true;
+    try {
+        comm.OpenPort();
+        form_->LineDown = false;
+        note += " opened again";
+    } catch (const ECommsError& e) {
+        const int error = errno;
+        note += std::string(" not opened again: ") + e.what() + " (" + std::strerror(error) + ")";
+        opened = false;
+    }
+    const bool logged = trace_.AppendNote(note, TraceLog::Wait::Pump,
+                                          [this] { return abort_ || pendingError_.has_value(); });
+    if (pendingError_) throw *pendingError_;
+    return opened && logged;
+}
+
 bool Transport::SendCommand(BytesView text) {
     const Bytes frame = BuildFrame(sequence_, text);
-    // A late answer of the command that had this number before is no longer told apart.
-    unanswered_.reset(sequence_);
+    replies_.Begin(sequence_);
     // The first record goes before the frame: a log that cannot be written, or that another
     // program keeps locked, stops the command while nothing has reached the printer. The host
     // is served meanwhile and may abort.
     const auto stop = [this] { return abort_ || pendingError_.has_value(); };
-    const bool logged = trace_.Append(frame, TraceLog::Wait::Pump, stop);
+    const Bytes record = TraceRecord(frame);
+    const bool logged = trace_.AppendRecord(record, TraceLog::Wait::Pump, stop);
     if (pendingError_) throw *pendingError_;
     if (!logged) return false;
     for (int count = 0;;) {
         if (count > 0) {
-            LogAfterSending(frame, true);
+            LogAfterSending(record, true);
             if (abort_) return false;
         }
         form_->Comm1.SendData(frame.data(), frame.size());
-        frameSent_ = true;
+        replies_.Sent();
         const std::size_t sent = static_cast<std::size_t>(count);
         int r = form_->WaitAnswer(sent < firstReplyTimeoutsMs_.size() ? firstReplyTimeoutsMs_[sent]
                                                                       : replyTimeoutMs_);
         if (pendingError_) throw *pendingError_;
         if (r == 0) return true;
-        if (r == -2) return false;
+        if (r == -2 || r == -3) return false;
         if (++count == 3) return false;
     }
 }
 
-void Transport::LogAfterSending(BytesView bytes, bool pump) {
+void Transport::LogAfterSending(BytesView record, bool pump) {
     // The printer carries out what it got, so the command ends as its answer says. The log
     // stays unwritable, and the next command's first record meets that before it sends. A log
     // that failed once in this command is not waited for again.
     using Wait = TraceLog::Wait;
     const Wait wait = traceFailed_ ? Wait::None : pump ? Wait::Pump : Wait::Sleep;
     try {
-        trace_.Append(bytes, wait, [this] { return abort_.load(); });
+        trace_.AppendRecord(record, wait, [this] { return abort_.load(); });
     } catch (const FileError& e) {
         if (!traceFailed_) std::fprintf(stderr, "fprn: %s\n", e.what());
         traceFailed_ = true;
     }
 }
 
+void Transport::LogFromHandler(BytesView record) {
+    // A handler does not serve messages while it waits: its record must be written before
+    // the next message is taken.
+    if (replies_.FrameSent())
+        LogAfterSending(record, false);
+    else
+        trace_.AppendRecord(record, TraceLog::Wait::Sleep);
+}
+
+void Transport::HandlerFailed(const FileError& e) {
+    if (busy_) {
+        pendingError_ = e;
+    } else {
+        // No command to end; the host still learns of it at the next command's first record,
+        // since the log stays unwritable.
+        std::fprintf(stderr, "fprn: %s\n", e.what());
+    }
+}
+
 void Transport::Comm1ReceiveData(const char* buffer, std::size_t length) {
     BytesView chunk(buffer, length);
     try {
-        // A handler does not serve messages while it waits: its chunk must be logged and taken
-        // before the next one.
-        if (frameSent_)
-            LogAfterSending(chunk, false);
-        else
-            trace_.Append(chunk, TraceLog::Wait::Sleep);
+        LogFromHandler(TraceRecord(chunk));
         if (answerState_ != 0 || pendingError_) return;
         bool upload = upload_ != Upload::None;
-        // A frame numbered as an earlier command that ended unanswered is that command's late
-        // answer: logged above with its chunk, and not taken for this one. Upload data
-        // frames carry the printer's own numbers and are all taken.
+        // A late answer of an earlier command is logged above with its chunk and not taken.
+        // An upload's data frames carry the printer's own numbers: from its first one on, all
+        // are taken.
         bool complete = assembler_.Feed(
             chunk, upload,
             [this](BytesView payload) {
+                replies_.Answered();
                 dataSinceTick_ = true;
                 capture_.Append(payload);
             },
-            [this](std::uint8_t sequence) { return unanswered_.test(sequence); });
-        if (complete) answerState_ = 1;
-    } catch (const FileError& e) {
-        if (busy_) {
-            pendingError_ = e;
-        } else {
-            // No command to end; the host still learns of it at the next command's first
-            // record, since the log stays unwritable.
-            std::fprintf(stderr, "fprn: %s\n", e.what());
+            [this](std::uint8_t sequence) { return replies_.Late(sequence); });
+        if (complete) {
+            replies_.Answered();
+            answerState_ = 1;
         }
+    } catch (const FileError& e) {
+        HandlerFailed(e);
+    }
+}
+
+void Transport::Comm1RequestHangup() {
+    form_->LineDown = true;
+    try {
+        LogFromHandler(TraceNote("-- " + form_->Comm1.CommName() + " hung up"));
+    } catch (const FileError& e) {
+        HandlerFailed(e);
     }
 }
 

@@ -33,6 +33,43 @@ inline constexpr char kWrongThreadMessage[] =
 
 class TDLLForm;
 
+// Which command a reply frame belongs to. The printer answers in order and answers every send
+// of a command that reaches it, so a command may still answer after it has ended.
+class ReplyMatch {
+public:
+    // A new command under `sequence`: an ended command of that number is no longer told apart.
+    void Begin(std::uint8_t sequence) {
+        mayAnswer_.reset(sequence);
+        current_ = {sequence};
+    }
+    void Sent() { ++current_.sends; }
+    bool FrameSent() const { return current_.sends > 0; }
+    // The running command's own answer (of an upload: its first data frame or its end frame):
+    // every earlier command has answered by now.
+    void Answered() {
+        current_.answered = true;
+        mayAnswer_.reset();
+    }
+    // A frame under this number is an earlier command's late answer.
+    bool Late(std::uint8_t sequence) const { return mayAnswer_.test(sequence); }
+    // The command may still answer when it went out and got no answer, or went out again.
+    void End() {
+        if (current_.sends > 1 || (current_.sends == 1 && !current_.answered))
+            mayAnswer_.set(current_.sequence);
+        current_ = {};
+    }
+
+private:
+    struct Command {
+        std::uint8_t sequence = 0;
+        int sends = 0;
+        bool answered = false;
+    };
+    Command current_;
+    // Numbers of ended commands that may still answer.
+    std::bitset<256> mayAnswer_;
+};
+
 class Transport {
 public:
     enum class Upload { None, Plu, Package };
@@ -92,11 +129,17 @@ private:
     void DrainStaleInput();
     // Appends to the trace log once the command's frame is out: a failure is reported, not
     // thrown. `pump`: called from the command itself, not from a message handler.
-    void LogAfterSending(BytesView bytes, bool pump);
+    void LogAfterSending(BytesView record, bool pump);
+    // Logs a record from a receive handler, which does not serve messages while it waits.
+    void LogFromHandler(BytesView record);
+    void HandlerFailed(const FileError& e);
+    // Opens the hung-up port again by its name; false when it cannot be opened yet.
+    bool Reopen();
 
     // Handlers of the form's components.
     void Comm1ReceiveData(const char* buffer, std::size_t length);
     void Comm1SendDataEmpty();
+    void Comm1RequestHangup();
     void Timer1Timer();
 
     std::unique_ptr<TDLLForm> form_;
@@ -113,10 +156,7 @@ private:
     int answerState_ = -1;
     ReplyAssembler assembler_;
     std::uint8_t sequence_ = 0;
-    // Numbers of commands that ended without their answer since the number was last used: a
-    // frame carrying one is that command's late answer.
-    std::bitset<256> unanswered_;
-    bool answered_ = false;
+    ReplyMatch replies_;
 
     Upload upload_ = Upload::None;
     bool dataSinceTick_ = false;
@@ -124,8 +164,7 @@ private:
     TraceLog trace_;
     // A file failure inside a receive handler, carried out of the wait to the command.
     std::optional<FileError> pendingError_;
-    // The running command's frame went out at least once; its trace log failed since.
-    bool frameSent_ = false;
+    // The running command's trace log failed since its frame went out.
     bool traceFailed_ = false;
     int replyTimeoutMs_ = 5000;
     std::vector<int> firstReplyTimeoutsMs_;

@@ -9,10 +9,17 @@
  *   refused at once with -7 and nothing is sent; CloseFPrn from another thread returns -7 and
  *   leaves the port open (a line on stderr says why). A size query (length 0) is answered on
  *   any thread.
- * - A reply frame that carries the sequence number of an earlier command that was sent but
- *   ended without its answer (no reply in time, an abort) is that command's late answer: it
- *   stays in the trace log and is not taken for the running command, until that number is used
- *   again. Upload data frames are taken whatever their number.
+ * - A reply frame that carries the sequence number of an earlier command that may still answer
+ *   (it was sent and ended without its answer, or it was sent more than once) is that
+ *   command's late answer: it stays in the trace log and is not taken for the running command,
+ *   until a later command's own answer has come (the printer answers in order) or that number
+ *   is used again. An upload takes its data frames whatever their number once the first one
+ *   has come; a late answer before it is not captured.
+ * - When the printer hangs up the line (switched off, its USB adapter pulled), the running
+ *   command ends at once with -3, and the next command opens the port again by its name, so a
+ *   printer that is back is reached without CloseFPrn and OpenFPrn; while the port cannot be
+ *   opened, each command ends at once with -3. The trace log notes the hang-up and each
+ *   attempt to open the port again.
  * - Every command takes the caller's result record first and the return buffer and a pointer
  *   to its length last. A length of 0 sends nothing and sets the length to the buffer size the
  *   command needs (512, -1 or 100). Otherwise the reply payload is copied raw (no terminator)
@@ -24,7 +31,7 @@
  *    0  success
  *   -1  port not open
  *   -2  another command is executing
- *   -3  no valid reply (three sends timed out, or aborted)
+ *   -3  no valid reply (three sends timed out, aborted, or the line hung up)
  *   -4, -5, -6  the printer answered "E0nn", "P0nn" or "M0nn"; nn is in ErrorNumber (the
  *       texts: FPrnLoadString of libpeltrane.so, 12100 + nn, 12500 + nn, 12600 + nn)
  *   -7  FPRN_DRIVER_ERROR: a file of the driver failed (the trace log "FiscPrn.log" or an

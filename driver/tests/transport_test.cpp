@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -172,6 +173,50 @@ TEST_F(TransportTest, LateAnswerOfACommandThatTimedOutIsNotTakenForTheNext) {
     std::erase(log, '\n');
     std::string late = fprn::TraceRecord(fprn::emu::EncodeReply(frames[0].sequence, "O0"));
     EXPECT_NE(log.find(late.substr(2)), std::string::npos);
+}
+
+TEST_F(TransportTest, AnswerToARepeatIsNotTakenForTheNextCommand) {
+    // A slow printer answers both sends of the cash-in: the first answer completes it, the
+    // second comes while the paid out, which the printer refuses, waits.
+    printer_.PushReaction(Reaction::WithPayload("O0").Held());
+    printer_.PushReaction(Reaction::WithPayload("O0").Held());
+    printer_.PushReaction(Reaction::ErrorReply('E', 31).Held());
+    std::thread printer([&] {
+        if (!printer_.WaitForFrames(2, 30s)) return;
+        printer_.ReleaseHeld();
+        if (!printer_.WaitForFrames(3, 30s)) return;
+        printer_.ReleaseHeld();
+        printer_.ReleaseHeld();
+    });
+    t_.SetFirstReplyTimeouts({150});
+    Exec(fprn::texts::ReceiveCash(10));
+    EXPECT_EQ(r_.Code, 0);
+    t_.SetFirstReplyTimeouts({});
+    Exec(fprn::texts::PaidOut(500));
+    printer.join();
+    EXPECT_EQ(r_.Code, -4);
+    EXPECT_EQ(r_.ErrorNumber, 31);
+    EXPECT_EQ(printer_.Received().size(), 3u);
+}
+
+TEST_F(TransportTest, LateAnswerBeforeAnUploadsDataIsNotCaptured) {
+    printer_.PushReaction(Reaction::WithPayload("O0").Held());
+    printer_.PushReaction(Reaction::Silent());
+    printer_.PushReaction(Reaction::Silent());
+    printer_.PushReaction(Reaction::UploadFrames({"AAAA", "BBBB"}).Held());
+    std::thread catchUp([&] {
+        if (!printer_.WaitForFrames(4, 30s)) return;
+        printer_.ReleaseHeld();
+        printer_.ReleaseHeld();
+    });
+    t_.SetReplyTimeout(150);
+    Exec("40");
+    EXPECT_EQ(r_.Code, -3);
+    t_.SetReplyTimeout(20000);
+    Exec("90", Transport::Upload::Plu);
+    catchUp.join();
+    EXPECT_EQ(r_.Code, 0);
+    EXPECT_EQ(ReadFile("_Plu.mem"), "AAAABBBB");
 }
 
 TEST_F(TransportTest, TraceLogRecordsEveryFrameAndChunkExactly) {
@@ -367,4 +412,54 @@ TEST(TransportUnload, DestroyingAnOpenTransportReleasesThePort) {
     EXPECT_EQ(again.OpenFPrn(printer.SlavePath().c_str(), 9600), 0);
     again.CloseFPrn();
     printer.Stop();
+}
+
+TEST(TransportHangUp, PrinterSwitchedOffAndOnIsReachedAgainUnderItsName) {
+    fprn::test::TempDir tmp("transport-hangup");
+    const fs::path link = tmp.path() / "printer";
+    std::optional<Printer> printer(std::in_place);
+    fs::create_symlink(printer->SlavePath(), link);
+    Transport t;
+    t.SetTraceFolder(tmp.path().string());
+    t.SetReplyTimeout(20000);
+    ASSERT_EQ(t.OpenFPrn(link.c_str(), 9600), 0);
+    TFPrnResult r{};
+    char buf[100];
+    std::int32_t len = 0;
+    const auto exec = [&] {
+        len = sizeof buf;
+        t.ExecCommand(&r, "40", buf, &len);
+    };
+
+    // Switched off while the command waits for its answer: it ends without sending again.
+    printer->PushReaction(Reaction::Silent());
+    fprn::plat::Timer off([&] {
+        if (printer && !printer->Received().empty()) printer.reset();
+    });
+    off.SetInterval(5);
+    off.SetEnabled(true);
+    exec();
+    off.SetEnabled(false);
+    EXPECT_EQ(r.Code, -3);
+    EXPECT_FALSE(printer.has_value());
+    // Still off: its device is gone.
+    fs::remove(link);
+    exec();
+    EXPECT_EQ(r.Code, -3);
+    // On again, on a new terminal under the same name.
+    printer.emplace();
+    fs::create_symlink(printer->SlavePath(), link);
+    exec();
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(printer->Received().size(), 1u);
+    t.CloseFPrn();
+
+    std::uint8_t sequence = 0;
+    const std::string first = fprn::TraceRecord(fprn::BuildFrame(sequence, "40"));
+    const std::string log = ReadFile(tmp.path() / "FiscPrn.log");
+    std::size_t sends = 0;
+    for (auto at = log.find(first); at != std::string::npos; at = log.find(first, at + 1)) ++sends;
+    EXPECT_EQ(sends, 1u);
+    EXPECT_NE(log.find(link.string() + " hung up"), std::string::npos) << log;
+    EXPECT_NE(log.find(link.string() + " opened again"), std::string::npos) << log;
 }
