@@ -129,7 +129,10 @@ private:
     // Refusals of characters the charset lacks: the cell beep, the error box.
     lang::CharsetRefusal CharsetRefusalHooks();
     void SetCaption();
-    void PrepareEdit();
+    // False when the open cell fails its check: the command stops.
+    bool PrepareEdit();
+    // A check's box about the grid's current cell, which then has the keys.
+    void ShowCellBox(TMyStringGrid* grid, const QString& message);
 
     std::array<QString, 14> texts_;
     QString fileName_;
