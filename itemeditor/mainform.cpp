@@ -164,6 +164,8 @@ TMainForm::TMainForm(const EditorOptions& options, QWidget* parent) : QMainWindo
         "The file has more lines than the table takes. Saving will keep only the first 5000.";
     texts_[kEndMarkText] =
         "The file has data after an end-of-file mark at line %d. Saving will not keep it.";
+    texts_[kPasteLeftText] =
+        "The table ends at row 5000: %d line(s) of the paste will be left out. Paste the rest?";
 
     setWindowTitle("PLU");
     setWindowState(Qt::WindowMaximized);
@@ -358,8 +360,8 @@ void TMainForm::ApplyLanguageStrings() {
     for (int i = 0; i <= kColumns; ++i)
         texts_[static_cast<std::size_t>(i)] = lang::LanguageText(11380 + i);
     texts_[kCaptionText] = lang::LanguageText(11387);
-    for (int i = 0; i < 6; ++i)
-        texts_[static_cast<std::size_t>(kSaveQuestionText + i)] = lang::LanguageText(11430 + i);
+    for (int i = kSaveQuestionText; i <= kPasteLeftText; ++i)
+        texts_[static_cast<std::size_t>(i)] = lang::LanguageText(11430 + i - kSaveQuestionText);
     std::array<QString, kColumns + 1> titles;
     std::copy_n(texts_.begin(), titles.size(), titles.begin());
     grid_->Model()->SetTitles(titles);
@@ -596,6 +598,14 @@ void TMainForm::EditPaste1Execute() {
     if (!PrepareEdit()) return;
     const Bytes text = lang::ToCharset(clip);
     const CellRect block = grid_->Selection();
+    // The lines below the last row are not pasted: said first, and the user may keep the table.
+    if (const int left = PluSheet::LinesPastTheEnd(text, block.top); left > 0) {
+        const QString question = lang::FromCharset(lang::FormatLanguageText(
+            lang::ToCharset(texts_[kPasteLeftText]), {lang::FormatArg(std::int64_t{left})}));
+        if (AskBox(this, QMessageBox::Warning, "Warning", question,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     grid_->Model()->Edit([&](PluSheet& s) { s.Paste(text, block.top, block.left); });
     modified_ = true;
 }

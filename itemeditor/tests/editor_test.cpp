@@ -921,6 +921,31 @@ TEST_F(Editor, ClipboardBlocksAndSavedFields) {
     EXPECT_EQ(form->windowTitle(), "PLU Editor");
 }
 
+// A paste that cannot fit below row 5000 says first how many lines it leaves out; No keeps the
+// table as it was.
+TEST_F(Editor, APasteThatDoesNotFitSaysHowManyLinesAreLeftOut) {
+    Start();
+    std::string lines;
+    for (int i = 1; i <= 10; ++i) lines += "p" + std::to_string(i) + "\r\n";
+    QApplication::clipboard()->setText(QString::fromStdString(lines));
+    Go(kNameColumn, kRows - 5);
+    answers.Next({"No", "Yes"});
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(
+        answers.boxes[0].text,
+        "The table ends at row 5000: 4 line(s) of the paste will be left out. Paste the rest?");
+    EXPECT_EQ(Cell(kRows - 5, kNameColumn), "");
+    EXPECT_FALSE(form->Modified());
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(kRows - 5, kNameColumn) + "|" + Cell(kRows, kNameColumn), "p1|p6");
+    // One that fits asks nothing.
+    Go(kNameColumn, kRows - 9);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(Cell(kRows, kNameColumn), "p10");
+}
+
 // A cell shows the start of a field far longer than any column; the file keeps all of it.
 TEST_F(Editor, AVeryLongFieldIsDrawnAndSavedWhole) {
     Start();
