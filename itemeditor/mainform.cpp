@@ -164,6 +164,8 @@ TMainForm::TMainForm(const EditorOptions& options, QWidget* parent) : QMainWindo
         "The file has more lines than the table takes. Saving will keep only the first 5000.";
     texts_[kEndMarkText] =
         "The file has data after an end-of-file mark at line %d. Saving will not keep it.";
+    texts_[kPasteLeftText] =
+        "The table ends at row 5000: %d line(s) of the paste will be left out. Paste the rest?";
 
     setWindowTitle("PLU");
     setWindowState(Qt::WindowMaximized);
@@ -358,8 +360,8 @@ void TMainForm::ApplyLanguageStrings() {
     for (int i = 0; i <= kColumns; ++i)
         texts_[static_cast<std::size_t>(i)] = lang::LanguageText(11380 + i);
     texts_[kCaptionText] = lang::LanguageText(11387);
-    for (int i = 0; i < 6; ++i)
-        texts_[static_cast<std::size_t>(kSaveQuestionText + i)] = lang::LanguageText(11430 + i);
+    for (int i = kSaveQuestionText; i <= kPasteLeftText; ++i)
+        texts_[static_cast<std::size_t>(i)] = lang::LanguageText(11430 + i - kSaveQuestionText);
     std::array<QString, kColumns + 1> titles;
     std::copy_n(texts_.begin(), titles.size(), titles.begin());
     grid_->Model()->SetTitles(titles);
@@ -566,10 +568,10 @@ void TMainForm::HelpAbout1Execute() {
 
 // ---- clipboard, rows, search
 
-void TMainForm::PrepareEdit() {
-    // The cell editor writes through: its text is the cell's before a command reads cells.
-    grid_->CommitEditor();
-    SetGridEditing(grid_, false);
+bool TMainForm::PrepareEdit() {
+    // A command that changes cells closes the open one, and only through its check: a cell that
+    // fails stays open and the command does nothing.
+    return !grid_->Editing() || ValidateCurrentCell(grid_);
 }
 
 void TMainForm::EditCopy1Execute() {
@@ -579,7 +581,7 @@ void TMainForm::EditCopy1Execute() {
 }
 
 void TMainForm::EditCut1Execute() {
-    PrepareEdit();
+    if (!PrepareEdit()) return;
     const CellRect block = grid_->Selection();
     const QString text = lang::FromCharset(grid_->Model()->Sheet().CopyText(block));
     grid_->Model()->Edit([&](PluSheet& s) { s.Clear(block); });
@@ -593,15 +595,23 @@ void TMainForm::EditPaste1Execute() {
         ShowErrorBox(this, lang::CharNotInCharsetMessage(*c));
         return;
     }
-    PrepareEdit();
+    if (!PrepareEdit()) return;
     const Bytes text = lang::ToCharset(clip);
     const CellRect block = grid_->Selection();
+    // The lines below the last row are not pasted: said first, and the user may keep the table.
+    if (const int left = PluSheet::LinesPastTheEnd(text, block.top); left > 0) {
+        const QString question = lang::FromCharset(lang::FormatLanguageText(
+            lang::ToCharset(texts_[kPasteLeftText]), {lang::FormatArg(std::int64_t{left})}));
+        if (AskBox(this, QMessageBox::Warning, "Warning", question,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     grid_->Model()->Edit([&](PluSheet& s) { s.Paste(text, block.top, block.left); });
     modified_ = true;
 }
 
 void TMainForm::InsertAcExecute() {
-    PrepareEdit();
+    if (!PrepareEdit()) return;
     const int row = grid_->Row();
     if (!grid_->Model()->Edit([&](PluSheet& s) { return s.InsertRow(row); })) {
         AskBox(this, QMessageBox::NoIcon, "Error", texts_[kInsertFailedText], QMessageBox::Ok,
@@ -613,7 +623,7 @@ void TMainForm::InsertAcExecute() {
 }
 
 void TMainForm::DeleteAcExecute() {
-    PrepareEdit();
+    if (!PrepareEdit()) return;
     const int row = grid_->Row();
     grid_->Model()->Edit([&](PluSheet& s) { s.DeleteRow(row); });
     modified_ = true;
@@ -659,22 +669,36 @@ bool TMainForm::ValidateCurrentCell(TMyStringGrid* grid, bool saving) {
         Beep();
         SetGridEditing(grid, true);
         // A beep alone would leave the user to think the file saved.
-        if (saving) ShowErrorBox(this, lang::FromCharset(check.message));
+        if (saving) ShowCellBox(grid, lang::FromCharset(check.message));
         return false;
     case CellCheck::Result::Duplicate:
         // The box ends the command: the editing state stays as it was.
-        ShowErrorBox(this, lang::FromCharset(check.message));
+        ShowCellBox(grid, lang::FromCharset(check.message));
         return false;
     }
     return false;
 }
 
 bool TMainForm::ValidateActiveGrid(bool saving) {
-    // The grid itself or its cell editor: an edited cell is checked before it is saved.
+    // The grid itself or its cell editor: an edited cell is checked before it is saved, also
+    // while the keys go to a floating bar.
     QWidget* focused = focusWidget();
-    if (focused != nullptr && (focused == grid_ || grid_->isAncestorOf(focused)))
+    if (grid_->Editing() ||
+        (focused != nullptr && (focused == grid_ || grid_->isAncestorOf(focused))))
         return ValidateCurrentCell(grid_, saving);
     return true;
+}
+
+void TMainForm::ShowCellBox(TMyStringGrid* grid, const QString& message) {
+    // The box is about the cell: once it closes, the keys go there, not back to a floating
+    // bar's field that had them before.
+    if (grid->Editor())
+        grid->Editor()->setFocus(Qt::OtherFocusReason);
+    else
+        grid->setFocus(Qt::OtherFocusReason);
+    for (toolbars::TCustomToolWindow* bar : toolbars::FloatingToolWindows())
+        if (bar->ToolWindowParentForm() == this) bar->LeaveTypingToForm();
+    ShowErrorBox(this, message);
 }
 
 bool TMainForm::AcceptKeyForCell(TMyStringGrid* grid, QChar key) {
@@ -724,6 +748,14 @@ void TMainForm::PLUGridKeyDown(int& key, Qt::KeyboardModifiers) {
         if (!grid_->Editing()) ClearSelectedCells(grid_);
         return;
     }
+    if (key == Qt::Key_Escape) {
+        // The edit is taken back: the cell closes with the text it had when it opened.
+        if (!grid_->Editing()) return;
+        grid_->RestoreOpenedText();
+        SetGridEditing(grid_, false);
+        key = 0;
+        return;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         const bool valid = ValidateCurrentCell(grid_);
         key = 0;
@@ -750,11 +782,13 @@ void TMainForm::PLUGridKeyPress(QChar& key) {
         return;
     }
     if (!grid_->Editing()) {
-        // Typing over a cell replaces its text.
+        // Typing over a cell replaces its text; the editor opens on the old one first, which
+        // Escape puts back.
         const QChar typed = key;
         key = QChar();
-        grid_->Model()->SetCellText(grid_->Row(), grid_->Col(), QString());
         SetGridEditing(grid_, true);
+        if (grid_->Editor()) grid_->Editor()->clear();
+        grid_->Model()->SetCellText(grid_->Row(), grid_->Col(), QString());
         grid_->SendCharToEditor(typed);
         return;
     }

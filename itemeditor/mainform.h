@@ -56,7 +56,8 @@ public:
     explicit TMainForm(const EditorOptions& options = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Texts 0 to 6 are the column titles, 7 the caption, 8 to 13 the messages (11 and 13 patterns).
+    // Texts 0 to 6 are the column titles, 7 the caption, 8 to 14 the messages (11, 13 and 14
+    // patterns).
     enum TextIndex {
         kCaptionText = 7,
         kSaveQuestionText,
@@ -64,7 +65,8 @@ public:
         kSearchFailedText,
         kChangedFileText,
         kLinesLeftText,
-        kEndMarkText
+        kEndMarkText,
+        kPasteLeftText
     };
     const QString& Text(int index) const { return texts_[static_cast<std::size_t>(index)]; }
     const QString& FileName() const { return fileName_; }
@@ -129,9 +131,12 @@ private:
     // Refusals of characters the charset lacks: the cell beep, the error box.
     lang::CharsetRefusal CharsetRefusalHooks();
     void SetCaption();
-    void PrepareEdit();
+    // False when the open cell fails its check: the command stops.
+    bool PrepareEdit();
+    // A check's box about the grid's current cell, which then has the keys.
+    void ShowCellBox(TMyStringGrid* grid, const QString& message);
 
-    std::array<QString, 14> texts_;
+    std::array<QString, 15> texts_;
     QString fileName_;
     // The file as it was read or last saved; a save over it asks when another program has
     // changed it since.

@@ -293,6 +293,13 @@ CellRect PluSheet::Paste(BytesView text, int top, int left) {
     return written;
 }
 
+int PluSheet::LinesPastTheEnd(BytesView text, int top) {
+    const int room = std::max(kRows - top + 1, 0);
+    int lines = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++lines) itemfile::NextLine(text, pos);
+    return std::max(lines - room, 0);
+}
+
 std::optional<int> PluSheet::Find(int mode, BytesView text, int currentRow) const {
     if (text.empty()) return std::nullopt;
     if (mode == 0) {

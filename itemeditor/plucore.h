@@ -110,6 +110,9 @@ public:
     // pieces (split at TAB, trimmed of bytes 0 to 32, inner control bytes blanked) from `left`
     // while rows and columns last. Returns the block written.
     CellRect Paste(BytesView text, int top, int left);
+    // How many of the lines Paste would take from `text` fall below the last row when pasted
+    // from `top`.
+    static int LinesPastTheEnd(BytesView text, int top);
 
     // Search mode 0: `text` as a row number, else nothing; mode 1 the PLU NAME column, any
     // other mode the BARCODE column: the first row after `currentRow`, wrapping, the current

@@ -352,7 +352,10 @@ void TMyStringGrid::MoveRow(int from, int to) {
 void TMyStringGrid::SetEditing(bool on) {
     editing_ = on;
     if (on) {
-        if (!editor_) edit(currentIndex());
+        if (!editor_) {
+            opened_ = model_->Sheet().Cell(Row(), Col());
+            edit(currentIndex());
+        }
         if (editor_) editor_->setFocus(Qt::OtherFocusReason);
     } else if (editor_) {
         closeEditor(editor_, QAbstractItemDelegate::NoHint);
@@ -362,6 +365,12 @@ void TMyStringGrid::SetEditing(bool on) {
 
 void TMyStringGrid::CommitEditor() {
     if (editor_) model_->SetCellText(Row(), Col(), editor_->text());
+}
+
+void TMyStringGrid::RestoreOpenedText() {
+    if (!editor_) return;
+    const int row = Row(), column = Col();
+    model_->Edit([&](PluSheet& s) { s.SetCell(row, column, opened_); });
 }
 
 void TMyStringGrid::SendCharToEditor(QChar key) {

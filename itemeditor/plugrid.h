@@ -154,6 +154,8 @@ public:
     PluCellEditor* Editor() const { return editor_; }
     // Writes the editor's text (control characters blanked) into the current cell.
     void CommitEditor();
+    // Puts back into the current cell the text it had when its editor opened.
+    void RestoreOpenedText();
     // Types a character into the open editor, as if it had been pressed there.
     void SendCharToEditor(QChar key);
     // Row height and column widths from the font: widths in digits, or the title when wider.
@@ -196,6 +198,8 @@ private:
     PluCellDelegate* delegate_;
     QPointer<PluCellEditor> editor_;
     bool editing_ = false;
+    // The current cell's text when its editor opened.
+    Bytes opened_;
     bool vetoRunning_ = false;
     bool exiting_ = false;
     QPersistentModelIndex approved_;

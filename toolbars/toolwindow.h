@@ -176,6 +176,9 @@ public:
     void UpdateVisibility();
     void UpdateTopmost();
     QWidget* ToolWindowParentForm() const;
+    // The form gave the keyboard to a control of its own (a box about it is showing): the bar's
+    // text field does not take it back when the form is active again.
+    void LeaveTypingToForm();
     // Throws "Control '%s' has no parent window" (the object name) without a form.
     QWidget* RequireParentForm() const;
     void Loaded();

@@ -110,6 +110,11 @@ void TCustomToolWindow::ReturnTyping() {
     if (QApplication::activeWindow() != this) activateWindow();
 }
 
+void TCustomToolWindow::LeaveTypingToForm() {
+    fTypingField = nullptr;
+    DropTypingClaim();
+}
+
 void TCustomToolWindow::AcceptFocus(bool accept) {
     QWindow* win = windowHandle();
     if (!win || !Floating()) return;

@@ -69,6 +69,8 @@ const char* Hostile(std::int32_t id) {
         return "[11433] %s %s %n";
     case 11435:
         return "[11435] %d %d %n";
+    case 11436:
+        return "[11436] %d %s %n";
     }
     return nullptr;
 }

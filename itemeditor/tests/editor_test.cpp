@@ -298,11 +298,13 @@ protected:
         return form->findChild<TToolbarButton*>(name);
     }
     TToolbar* Bar(const char* name) const { return form->findChild<TToolbar*>(name); }
-    // Loads one item, floats the search bar and clicks in its field, which takes the keyboard.
-    void ClickTheFloatingSearchField(QLineEdit*& field) {
+    // Loads one item, floats the search bar and clicks in its field, which takes the keyboard;
+    // `qty` is typed into the item's QTY first, which stays open.
+    void ClickTheFloatingSearchField(QLineEdit*& field, const QString& qty = {}) {
         Start();
         Load("BREAD\t123\r\n");
-        Go(kNameColumn, 1);
+        Go(qty.isEmpty() ? kNameColumn : kQtyColumn, 1);
+        Type(qty);
         TToolbar* bar = Bar("SearchToolbar");
         bar->SetDockedTo(nullptr);
         QApplication::processEvents();
@@ -674,6 +676,53 @@ TEST_F(Editor, AFractionalQtyFromTheConsoleIsKept) {
     EXPECT_EQ(beeps, 0);
 }
 
+// A cell that fails its check stays open through Insert, Delete, Cut and Paste, which then do
+// nothing, and Save writes nothing.
+TEST_F(Editor, ACommandThatClosesACellChecksItFirst) {
+    Start();
+    Load("Cola\t123\r\nTea\t456\r\n");
+    const std::string saved = ReadFile("items.PLU");
+    QApplication::clipboard()->setText("Milk");
+    Go(kQtyColumn, 1);
+    Type("abc");
+    Key(Qt::Key_Insert);
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_X, Qt::Key_V}) Key(key, Qt::ControlModifier);
+    EXPECT_EQ(beeps, 4);
+    EXPECT_EQ(Current(), "6,1 editing");
+    EXPECT_EQ(Grid()->Editor()->text(), "abc");
+    EXPECT_EQ(Cell(1, kNameColumn) + "|" + Cell(2, kNameColumn), "Cola|Tea");
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Backspace);
+    Type("7\r");
+    // A barcode another row holds: its box, and no row goes in.
+    Go(kBarcodeColumn, 2);
+    Type("123");
+    answers.Next({"OK", "OK"});
+    Key(Qt::Key_Insert);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(answers.boxes[0].text, "Error: BARCODE ARE DUPLICATED.(Seq. No. : 1,2)");
+    EXPECT_EQ(Cell(2, kNameColumn) + "|" + Cell(3, kNameColumn), "Tea|");
+    EXPECT_EQ(ReadFile("items.PLU"), saved);
+}
+
+// Escape takes an edit back: the cell closes with the text it had when it opened.
+TEST_F(Editor, EscapeTakesTheEditBack) {
+    Start();
+    Load("Cola\t123\t\t\t\t5\r\n");
+    Go(kBarcodeColumn, 1);
+    Type("999");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Current(), "2,1");
+    Go(kQtyColumn, 1);
+    Key(Qt::Key_F2);
+    Type("x\r");
+    EXPECT_EQ(beeps, 1);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Current(), "6,1");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile("items.PLU"), "Cola\t123\t\t\t\t5\r\n");
+}
+
 // With the search bar closed no other control takes the focus: Tab leaves it on the grid, and
 // what is typed next still reaches the open cell.
 TEST_F(Editor, KeysTypedAfterTabReachTheCell) {
@@ -870,6 +919,31 @@ TEST_F(Editor, ClipboardBlocksAndSavedFields) {
     EXPECT_FALSE(form->Modified());
     EXPECT_EQ(form->FileName(), "DEFAULT.PLU");
     EXPECT_EQ(form->windowTitle(), "PLU Editor");
+}
+
+// A paste that cannot fit below row 5000 says first how many lines it leaves out; No keeps the
+// table as it was.
+TEST_F(Editor, APasteThatDoesNotFitSaysHowManyLinesAreLeftOut) {
+    Start();
+    std::string lines;
+    for (int i = 1; i <= 10; ++i) lines += "p" + std::to_string(i) + "\r\n";
+    QApplication::clipboard()->setText(QString::fromStdString(lines));
+    Go(kNameColumn, kRows - 5);
+    answers.Next({"No", "Yes"});
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(
+        answers.boxes[0].text,
+        "The table ends at row 5000: 4 line(s) of the paste will be left out. Paste the rest?");
+    EXPECT_EQ(Cell(kRows - 5, kNameColumn), "");
+    EXPECT_FALSE(form->Modified());
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(kRows - 5, kNameColumn) + "|" + Cell(kRows, kNameColumn), "p1|p6");
+    // One that fits asks nothing.
+    Go(kNameColumn, kRows - 9);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(Cell(kRows, kNameColumn), "p10");
 }
 
 // A cell shows the start of a field far longer than any column; the file keeps all of it.
@@ -1071,6 +1145,28 @@ TEST_F(Editor, TheFloatingSearchFieldKeepsTheKeysAcrossAnotherProgram) {
     EXPECT_EQ(field->text(), "Cola");
     EXPECT_EQ(Cell(1, kNameColumn), "BREAD");
     EXPECT_FALSE(Grid()->Editing());
+}
+
+// After the box of a Save that the open cell's check stops, the keys go to that cell, though they
+// were in the floating search field before.
+TEST_F(Editor, AfterACellsBoxTheKeysGoToTheCellNotTheFloatingField) {
+    QLineEdit* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickTheFloatingSearchField(field, "abc"));
+    QWidget* const focused = nullptr;
+    answers.Next({"OK"});
+    QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].text,
+              "Error: QTY IS NOT A NUMBER WITH AT MOST THREE DECIMALS.(Seq. No. : 1)");
+    // The window manager gives the activation back to the box's parent, the form.
+    Activate();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(focused, Qt::Key_Backspace);
+    QTest::keyClick(focused, '5');
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(Cell(1, kQtyColumn), "5");
+    EXPECT_EQ(Current(), "1,2");
 }
 
 TEST_F(Editor, FilesAndTheSaveQuestion) {
