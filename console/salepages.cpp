@@ -568,10 +568,23 @@ void btnSaleItemClick(TMainForm& form) {
     // A barcode typed but never looked up (no FocusOut came) sells its item, not blank fields.
     const SaleLookup item = LookUpBeforeSale(form);
     if (item == SaleLookup::Stop) return;
-    form.OpenPort(PortKind::User);
     TCurrencyEdit* qtyEdit = Currency(form, "edQty");
     TCurrencyEdit* priceEdit = Currency(form, "edPrice");
     TCurrencyEdit* returnEdit = Currency(form, "edRtnPrice");
+    // An unknown barcode empties both: the printer would refuse a sale without them.
+    QLineEdit* nameEdit = Edit(form, "edName");
+    QStringList missing;
+    if (TrimmedEditBytes(nameEdit).empty()) missing << Named(form, "lblPluName");
+    if (TrimmedEditBytes(priceEdit).empty()) missing << Named(form, "lblPrice");
+    if (!missing.isEmpty()) {
+        ShowErrorBox(&form, QStringLiteral("%1 %2 not filled in; nothing was sent.")
+                                .arg(missing.join(QStringLiteral(" and ")),
+                                     QLatin1String(missing.size() == 1 ? "is" : "are")));
+        (TrimmedEditBytes(nameEdit).empty() ? static_cast<QWidget*>(nameEdit) : priceEdit)
+            ->setFocus();
+        return;
+    }
+    form.OpenPort(PortKind::User);
     const Quantity quantity = EditFigure<3>(qtyEdit);
     const Money price = EditFigure<2>(priceEdit), returnPrice = EditFigure<2>(returnEdit);
     if (price > kMaxPrice || returnPrice > kMaxPrice) {

@@ -250,6 +250,25 @@ TEST_F(SalesTest, ABarcodeTypedInAnInactiveFormSellsItsItem) {
     EXPECT_TRUE(boxes.Take().empty());
 }
 
+// An unknown barcode empties the fields: Sale Item then sends nothing and names the empty
+// field, which takes the focus.
+TEST_F(SalesTest, ASaleWithoutANameOrAPriceSendsNothingAndSaysWhich) {
+    Load();
+    Click("bbtnSale");
+    NewTexts();
+    LeaveBarcode("999");
+    Click("btnSaleItem");
+    EXPECT_EQ(boxes.Take(),
+              std::vector<QString>{"Name and Price are not filled in; nothing was sent."});
+    EXPECT_TRUE(Edit("edName")->hasFocus());
+    Edit("edName")->setText("TEA");
+    Click("btnSaleItem");
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{"Price is not filled in; nothing was sent."});
+    EXPECT_TRUE(Currency("edPrice")->hasFocus());
+    EXPECT_TRUE(NewTexts().empty());
+    EXPECT_TRUE(SaleLinesShown().empty());
+}
+
 TEST_F(SalesTest, ReceiptSalesCancelDiscountsPaymentsAndDrawer) {
     Load();
     Click("bbtnSale");
