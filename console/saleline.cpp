@@ -54,11 +54,6 @@ std::string FloatToStr(double value) {
     return editcontrols::GeneralNumberText(value, Locale());
 }
 
-double SaleFieldNumber(std::string_view field) {
-    double value = 0;
-    return editcontrols::ParseEitherSeparator(field, value) ? value : 0;
-}
-
 double RoundDecimals(int n, double x) {
     if (!std::isfinite(x)) return x;
     n = n < 0 ? 0 : n > 17 ? 17 : n;

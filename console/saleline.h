@@ -42,9 +42,6 @@ std::vector<std::string> SplitStr(std::string_view text, std::string_view delimi
 double StrToFloatDefault(std::string_view text, double fallback);
 // The shortest general text of a number (15 significant digits, the locale's separator).
 std::string FloatToStr(double value);
-// A number of a sale-list line's field, 0 when it is none. The fields never group digits, so a
-// point or a comma can only be the decimal separator: read as an item file's PRICE is.
-double SaleFieldNumber(std::string_view field);
 
 // x rounded to n decimals through its decimal digits: 18 significant digits, halves away from
 // zero at the n-th decimal. NaN and infinities come back as they are.
@@ -69,8 +66,8 @@ using Quantity = Fixed<3>;
 // The text of a currency edit (the locale's separators, as its value is read); halves away from
 // zero past the unit. Nothing when the text is no number.
 template <int Places> std::optional<Fixed<Places>> LocaleFixed(std::string_view text);
-// A sale-list field or a number typed into a plain field: a point or a comma is the decimal
-// separator (as SaleFieldNumber reads it).
+// A sale-list field or a number typed into a plain field: they never group digits, so a point
+// or a comma can only be the decimal separator, read as an item file's PRICE is.
 template <int Places> std::optional<Fixed<Places>> PlainFixed(std::string_view text);
 // The shortest text with the locale's decimal separator, as the sale pages show a figure
 // (1050 cents "10.5", 188 thousandths "0.188").

@@ -29,11 +29,11 @@ bool ParseNumberText(std::string_view text, double& value, const LocaleInfo& loc
 // character fail.
 bool ParseEitherSeparator(std::string_view text, double& value);
 
-// The same three readings to whole units of 10^-places (money in cents at 2, quantities in
-// thousandths at 3), taken from the decimal digits and rounded once, halves away from zero: no
-// binary fraction comes between ("1.005" at 2 places is 101 units, where the double 1.00499...
-// would give 100). A number beyond int64 units gives the nearest int64 limit, which every
-// field's check refuses. On failure `units` is 0.
+// ParseNumberText and ParseEitherSeparator to whole units of 10^-places (money in cents at 2,
+// quantities in thousandths at 3), taken from the decimal digits and rounded once, halves away
+// from zero: no binary fraction comes between ("1.005" at 2 places is 101 units, where the
+// double 1.00499... would give 100). A number beyond int64 units gives the nearest int64 limit,
+// which the sale checks and the driver's fields refuse. On failure `units` is 0.
 bool ParseNumberTextUnits(std::string_view text, int places, std::int64_t& units,
                           const LocaleInfo& locale);
 bool ParseEitherSeparatorUnits(std::string_view text, int places, std::int64_t& units);
