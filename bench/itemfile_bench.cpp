@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
            [&] { return itf::WritePluFile(table, path).ok(); });
     const auto c = fprn::editcontrols::CLocaleInfo();
     Report("write-back of the last item", rounds, 15, [&] {
-        return itf::AdjustStock(path, Barcode(5000), itf::StockSign::Add, 1, &list, c).ok();
+        return itf::AdjustStock(path, Barcode(5000), itf::StockSign::Add, 1000, &list, c).ok();
     });
     itf::SetSaveOps(nullptr);
 

@@ -291,12 +291,12 @@ void HookItemLookup(TMainForm& form) {
     });
 }
 
-Status AdjustPluStock(TMainForm& form, std::string_view barcode, bool add, double quantity) {
+Status AdjustPluStock(TMainForm& form, std::string_view barcode, bool add, Quantity quantity) {
     PluState& plu = Plu(form);
     if (!plu.lines || plu.fileName.empty()) return Status::Missing("no item file is loaded");
     return itemfile::AdjustStock(plu.fileName, BarcodeKey(barcode),
                                  add ? itemfile::StockSign::Add : itemfile::StockSign::Subtract,
-                                 quantity, &*plu.lines);
+                                 quantity.units, &*plu.lines);
 }
 
 void ReportStockFailures(TMainForm& form, const std::vector<Status>& results) {

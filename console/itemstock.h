@@ -3,6 +3,7 @@
 // filled from the item of a typed barcode, and the item's QTY changed after each sale or
 // cancellation the printer accepted.
 #include "itemlist.h"
+#include "saleline.h"
 
 #include <string>
 #include <string_view>
@@ -46,7 +47,7 @@ void HookItemLookup(TMainForm& form);
 // file written. Ok, or NotFound when no file is loaded or no item has the barcode; Failed with
 // a message naming the barcode and the cause.
 itemfile::Status AdjustPluStock(TMainForm& form, std::string_view barcode, bool add,
-                                double quantity);
+                                Quantity quantity);
 // The error box for the failed updates among these; nothing for the others.
 void ReportStockFailures(TMainForm& form, const std::vector<itemfile::Status>& results);
 

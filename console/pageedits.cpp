@@ -120,6 +120,14 @@ std::optional<double> TypedNumber(QLineEdit* edit, const QString& name,
                          });
 }
 
+template <int Places>
+std::optional<Fixed<Places>> TypedFixed(QLineEdit* edit, const QString& name,
+                                        std::optional<Fixed<Places>> whenEmpty) {
+    return Typed<Fixed<Places>>(edit, name, whenEmpty, "a number", PlainFixed<Places>);
+}
+template std::optional<Money> TypedFixed<2>(QLineEdit*, const QString&, std::optional<Money>);
+template std::optional<Quantity> TypedFixed<3>(QLineEdit*, const QString&, std::optional<Quantity>);
+
 std::optional<std::int32_t> TypedInteger(QLineEdit* edit, const QString& name,
                                          std::optional<std::int32_t> whenEmpty) {
     return Typed<std::int32_t>(edit, name, whenEmpty, "a whole number",

@@ -1,6 +1,8 @@
 #pragma once
 // Edits, spin edits, date pickers and drop-down lists of the main form's pages, placed at fixed
 // positions and named as their component; and the text of an edit as the commands take it.
+#include "saleline.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -56,6 +58,10 @@ std::string TrimmedEditBytes(const QLineEdit* edit);
 // returned: the caller sends nothing.
 std::optional<double> TypedNumber(QLineEdit* edit, const QString& name,
                                   std::optional<double> whenEmpty);
+// The same read exactly to whole cents or thousandths, halves away from zero past them.
+template <int Places>
+std::optional<Fixed<Places>> TypedFixed(QLineEdit* edit, const QString& name,
+                                        std::optional<Fixed<Places>> whenEmpty);
 // The same for a whole number (decimal, or hexadecimal after "$") that fits 32 bits.
 std::optional<std::int32_t> TypedInteger(QLineEdit* edit, const QString& name,
                                          std::optional<std::int32_t> whenEmpty);

@@ -39,11 +39,11 @@ void Postpone(TMainForm& form) {
         form.Button(QStringLiteral("btnCancelPostpone"))->setEnabled(true);
         return;
     }
-    const double tax = TaxAmount(lines, form.VatRates);
-    const double total =
-        StrToFloatDefault(lang::ToCharset(form.Control<QLineEdit>("edTotal")->text()), 0);
+    const Money tax = TaxAmount(lines, form.VatRates);
+    const Money total = LocaleFixed<2>(lang::ToCharset(form.Control<QLineEdit>("edTotal")->text()))
+                            .value_or(Money{});
     if (!form.RunCommand(PortKind::User, "63", [&](TFPrnResult* r, char* b, std::int32_t* n) {
-            form.User().cmInvoiceInfo(r, 0, *slot, total, tax, b, n);
+            form.User().cmInvoiceInfo(r, 0, *slot, total.Value(), tax.Value(), b, n);
         }))
         return;
     receipts.stored[static_cast<std::size_t>(*slot - 1)] = {
@@ -64,13 +64,13 @@ void CompletePostponed(TMainForm& form) {
         return;
     PostponedReceipt& held = receipts.stored[static_cast<std::size_t>(n - 1)];
     if (!form.RunCommand(PortKind::User, "63", [&](TFPrnResult* r, char* b, std::int32_t* len) {
-            form.User().cmInvoiceInfo(r, 1, n, held.total, held.tax, b, len);
+            form.User().cmInvoiceInfo(r, 1, n, held.total.Value(), held.tax.Value(), b, len);
         }))
         return;
     form.Button(QStringLiteral("bbtnSale"))->click();
     SetSaleLines(form, held.lines);
     form.Control<QLineEdit>(QStringLiteral("edTotal"))
-        ->setText(lang::FromCharset(FloatToStr(held.total)));
+        ->setText(lang::FromCharset(FixedText(held.total)));
     form.Button(QStringLiteral("bbtnDiscount"))->setEnabled(held.discountEnabled);
     held = {};
     receipts.next = n;

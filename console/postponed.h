@@ -13,8 +13,8 @@ class TMainForm;
 struct PostponedReceipt {
     bool held = false;
     std::vector<SaleLine> lines;
-    double total = 0;
-    double tax = 0;
+    Money total;
+    Money tax;
     bool discountEnabled = false;
 };
 

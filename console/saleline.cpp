@@ -5,6 +5,7 @@
 #include "localeinfo.h"
 #include "numbertext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -53,11 +54,6 @@ std::string FloatToStr(double value) {
     return editcontrols::GeneralNumberText(value, Locale());
 }
 
-double SaleFieldNumber(std::string_view field) {
-    double value = 0;
-    return editcontrols::ParseEitherSeparator(field, value) ? value : 0;
-}
-
 double RoundDecimals(int n, double x) {
     if (!std::isfinite(x)) return x;
     n = n < 0 ? 0 : n > 17 ? 17 : n;
@@ -70,17 +66,93 @@ double RoundDecimals(int n, double x) {
     return rounded;
 }
 
-double RateChange(double amount, double ratePercent) {
-    const double cents = std::round(amount * 100), hundredths = std::round(ratePercent * 100);
-    // Beyond what a receipt holds the binary product is as good.
-    if (!(std::fabs(cents) < 1e15 && std::fabs(hundredths) < 1e9))
-        return RoundDecimals(2, amount * ratePercent / 100);
-    const __int128 product =
-        static_cast<__int128>(static_cast<long long>(cents)) * static_cast<long long>(hundredths);
-    __int128 change = product / 10000;
-    const __int128 rest = product % 10000;
-    if (2 * (rest < 0 ? -rest : rest) >= 10000) change += product < 0 ? -1 : 1;
-    return static_cast<double>(static_cast<long long>(change)) / 100;
+namespace {
+
+constexpr std::int64_t UnitsPerOne(int places) {
+    std::int64_t one = 1;
+    while (places-- > 0) one *= 10;
+    return one;
+}
+
+// numerator / denominator (above 0) to the nearest integer, halves away from zero.
+std::int64_t DivideRounded(__int128 numerator, __int128 denominator) {
+    const __int128 magnitude = numerator < 0 ? -numerator : numerator;
+    __int128 quotient = magnitude / denominator;
+    if (2 * (magnitude % denominator) >= denominator) ++quotient;
+    return static_cast<std::int64_t>(numerator < 0 ? -quotient : quotient);
+}
+
+} // namespace
+
+template <int Places> double Fixed<Places>::Value() const {
+    return static_cast<double>(units) / static_cast<double>(UnitsPerOne(Places));
+}
+
+template <int Places> std::optional<Fixed<Places>> LocaleFixed(std::string_view text) {
+    Fixed<Places> value;
+    if (!editcontrols::ParseNumberTextUnits(text, Places, value.units, Locale()))
+        return std::nullopt;
+    return value;
+}
+
+template <int Places> std::optional<Fixed<Places>> PlainFixed(std::string_view text) {
+    Fixed<Places> value;
+    if (!editcontrols::ParseEitherSeparatorUnits(text, Places, value.units)) return std::nullopt;
+    return value;
+}
+
+template <int Places> std::string FixedText(Fixed<Places> value) {
+    return editcontrols::UnitsText(value.units, Places, Locale());
+}
+
+template struct Fixed<2>;
+template struct Fixed<3>;
+template std::optional<Money> LocaleFixed<2>(std::string_view);
+template std::optional<Quantity> LocaleFixed<3>(std::string_view);
+template std::optional<Money> PlainFixed<2>(std::string_view);
+template std::optional<Quantity> PlainFixed<3>(std::string_view);
+template std::string FixedText<2>(Money);
+template std::string FixedText<3>(Quantity);
+
+Money LineAmount(Quantity quantity, Money price) {
+    return {DivideRounded(static_cast<__int128>(quantity.units) * price.units, UnitsPerOne(3))};
+}
+
+Money RateChange(Money amount, std::int64_t hundredths) {
+    return {DivideRounded(static_cast<__int128>(amount.units) * hundredths, 10000)};
+}
+
+std::vector<Money> SpreadChange(Money change, const std::vector<Money>& amounts) {
+    std::vector<Money> parts(amounts.size());
+    __int128 sum = 0;
+    for (Money a : amounts) sum += a.units;
+    if (amounts.empty()) return parts;
+    bool proportional = sum > 0;
+    for (Money a : amounts) proportional = proportional && a.units >= 0;
+    if (!proportional) {
+        parts.back() = change;
+        return parts;
+    }
+    // Each part rounded toward zero first; the cents still missing go one each to the parts
+    // with the largest remainders, the later one first on a tie.
+    const __int128 magnitude = change.units < 0 ? -__int128(change.units) : change.units;
+    std::vector<__int128> remainders(amounts.size());
+    __int128 given = 0;
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        const __int128 share = magnitude * amounts[i].units;
+        parts[i].units = static_cast<std::int64_t>(share / sum);
+        remainders[i] = share % sum;
+        given += parts[i].units;
+    }
+    std::vector<std::size_t> order(amounts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
+    for (std::size_t k = 0; given < magnitude && k < order.size(); ++k, ++given)
+        ++parts[order[k]].units;
+    if (change.units < 0)
+        for (Money& p : parts) p = -p;
+    return parts;
 }
 
 std::string DepartmentCode(int index) {
@@ -92,15 +164,16 @@ std::string LetterDepartmentCode(std::string_view letter) {
     return TwoDigits(static_cast<unsigned char>(letter.front()) - 64);
 }
 
-double TaxAmount(const std::vector<SaleLine>& lines, const std::array<std::int32_t, 9>& rates) {
-    double tax = 0;
+Money TaxAmount(const std::vector<SaleLine>& lines, const std::array<std::int32_t, 9>& rates) {
+    Money tax;
     for (const SaleLine& line : lines) {
         const std::string& letter = line[kSaleLetter];
         if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'I') continue;
-        const double rate = rates[static_cast<std::size_t>(letter[0] - 'A')];
+        const std::int32_t rate = rates[static_cast<std::size_t>(letter[0] - 'A')];
         if (rate == kRateNotSet || rate < 0) continue;
-        double amount = SaleFieldNumber(line[kSaleTotal]);
-        tax += RoundDecimals(2, rate * amount / (rate + 100));
+        const Money amount = PlainFixed<2>(line[kSaleTotal]).value_or(Money{});
+        // The tax a gross amount holds at the rate, in whole cents.
+        tax.units += DivideRounded(static_cast<__int128>(amount.units) * rate, rate + 100);
     }
     return tax;
 }

@@ -42,18 +42,49 @@ std::vector<std::string> SplitStr(std::string_view text, std::string_view delimi
 double StrToFloatDefault(std::string_view text, double fallback);
 // The shortest general text of a number (15 significant digits, the locale's separator).
 std::string FloatToStr(double value);
-// A number of a sale-list line's field, 0 when it is none. The fields never group digits, so a
-// point or a comma can only be the decimal separator: read as an item file's PRICE is.
-double SaleFieldNumber(std::string_view field);
 
 // x rounded to n decimals through its decimal digits: 18 significant digits, halves away from
 // zero at the n-th decimal. NaN and infinities come back as they are.
 double RoundDecimals(int n, double x);
 
-// The change a rate of `ratePercent` makes to `amount`, on both as the cashier sees them: the
-// amount in whole cents, the rate in hundredths of a percent, the change in whole cents with
+// A figure in whole units of 10^-Places, as the printer counts: money in cents, quantities in
+// thousandths. Read exactly from a field's text, computed as integers and shown, sent or written
+// from its units, so no binary fraction enters a line, a total or a QTY.
+template <int Places> struct Fixed {
+    std::int64_t units = 0;
+
+    friend constexpr auto operator<=>(Fixed, Fixed) = default;
+    friend constexpr Fixed operator+(Fixed a, Fixed b) { return {a.units + b.units}; }
+    friend constexpr Fixed operator-(Fixed a, Fixed b) { return {a.units - b.units}; }
+    constexpr Fixed operator-() const { return {-units}; }
+    // For the driver's interface: its fields scale this double back to the same units.
+    double Value() const;
+};
+using Money = Fixed<2>;
+using Quantity = Fixed<3>;
+
+// The text of a currency edit (the locale's separators, as its value is read); halves away from
+// zero past the unit. Nothing when the text is no number.
+template <int Places> std::optional<Fixed<Places>> LocaleFixed(std::string_view text);
+// A sale-list field or a number typed into a plain field: they never group digits, so a point
+// or a comma can only be the decimal separator, read as an item file's PRICE is.
+template <int Places> std::optional<Fixed<Places>> PlainFixed(std::string_view text);
+// The shortest text with the locale's decimal separator, as the sale pages show a figure
+// (1050 cents "10.5", 188 thousandths "0.188").
+template <int Places> std::string FixedText(Fixed<Places> value);
+
+// Price times quantity, rounded once on the exact product, halves away from zero, as the
+// printer books a line: 0.5 at 0.15 is 0.08.
+Money LineAmount(Quantity quantity, Money price);
+
+// The change a rate of `hundredths` of a percent (as sent) makes to `amount`: whole cents,
 // halves away from zero. 10 % of 12.95 is 1.30, where the binary product 1.2949... is 1.29.
-double RateChange(double amount, double ratePercent);
+Money RateChange(Money amount, std::int64_t hundredths);
+
+// A change made once to the sum of `amounts` spread over them in proportion, whole cents each,
+// the cents left by the rounding given to the largest remainders: the parts add up to `change`.
+// An empty or zero sum takes it all on its last amount.
+std::vector<Money> SpreadChange(Money change, const std::vector<Money>& amounts);
 
 // The department sent for the tax letter at `index` of the list A to I: "01" to "09", "00"
 // for none (-1).
@@ -64,7 +95,7 @@ std::string LetterDepartmentCode(std::string_view letter);
 
 // The tax in the lines' totals at the rates of the letters A to I. A rate of 255 (not set) and
 // a line without one of those letters add nothing.
-double TaxAmount(const std::vector<SaleLine>& lines, const std::array<std::int32_t, 9>& rates);
+Money TaxAmount(const std::vector<SaleLine>& lines, const std::array<std::int32_t, 9>& rates);
 
 // Postponed receipts: slots 1 to 3.
 inline constexpr int kPostponeSlots = 3;

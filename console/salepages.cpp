@@ -35,7 +35,7 @@ namespace {
 using editcontrols::TCurrencyEdit;
 
 constexpr QPoint kBackAt(592, 340);
-constexpr double kMaxPrice = 999999.99;
+constexpr Money kMaxPrice{99999999};
 constexpr int kMessagePriceRange = 11444;
 constexpr int kMessageNoItemFile = 11445;
 constexpr int kCaptionDiscount = 11099;
@@ -66,12 +66,23 @@ void Enable(TMainForm& form, const char* button, bool enabled) {
     form.Button(QString::fromLatin1(button))->setEnabled(enabled);
 }
 
-// A field's text as a number, 0 when it is none.
-double Number(TMainForm& form, const char* edit) {
-    return StrToFloatDefault(EditBytes(Edit(form, edit)), 0);
+// A sum the pages show (the receipt total, a package total, the amount left to pay): its own
+// text, read back exactly; 0 when it is none.
+Money Sum(const QString& text) {
+    return LocaleFixed<2>(lang::ToCharset(text)).value_or(Money{});
 }
-void SetNumber(TMainForm& form, const char* edit, double value) {
-    Edit(form, edit)->setText(lang::FromCharset(FloatToStr(value)));
+Money Sum(TMainForm& form, const char* edit) {
+    return Sum(Edit(form, edit)->text());
+}
+QString SumText(Money value) {
+    return lang::FromCharset(FixedText(value));
+}
+void SetSum(TMainForm& form, const char* edit, Money value) {
+    Edit(form, edit)->setText(SumText(value));
+}
+// A currency edit's figure as its value reads: 0 for an empty text or one that is no number.
+template <int Places> Fixed<Places> EditFigure(const TCurrencyEdit* edit) {
+    return LocaleFixed<Places>(edit->Text().toStdString()).value_or(Fixed<Places>{});
 }
 
 QStringList FieldsOf(const SaleLine& line) {
@@ -123,12 +134,11 @@ void BuildDrawerPages(TMainForm& form) {
     QWidget* out = form.Page(7);
     NewEdit(out, "PaidOutEdit", QRect(16, 16, 140, 26), 10);
     form.OnClick(NewButton(out, "PaidOutBtn1", QRect(16, 60, 150, 30)), [&form] {
-        const std::optional<double> typed =
-            TypedNumber(Edit(form, "PaidOutEdit"), Named(form, "PaidOutBtn1"), std::nullopt);
-        if (!typed) return;
-        const double amount = RoundDecimals(2, *typed);
+        const std::optional<Money> amount =
+            TypedFixed<2>(Edit(form, "PaidOutEdit"), Named(form, "PaidOutBtn1"), std::nullopt);
+        if (!amount) return;
         if (form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
-                form.User().cmPaidOut(r, amount, b, n);
+                form.User().cmPaidOut(r, amount->Value(), b, n);
             }))
             form.ShowPage(1);
     });
@@ -140,9 +150,9 @@ void CancelItem(TMainForm& form) {
     QListWidgetItem* item = list->currentItem();
     if (!item || !item->isSelected()) return;
     const SaleLine line = LineOf(item);
-    const double quantity = SaleFieldNumber(line[kSaleQty]);
-    const double price = SaleFieldNumber(line[kSalePrice]);
-    const double returnPrice = SaleFieldNumber(line[kSaleReturnPrice]);
+    const Quantity quantity = PlainFixed<3>(line[kSaleQty]).value_or(Quantity{});
+    const Money price = PlainFixed<2>(line[kSalePrice]).value_or(Money{});
+    const Money returnPrice = PlainFixed<2>(line[kSaleReturnPrice]).value_or(Money{});
     const std::string department = LetterDepartmentCode(line[kSaleLetter]);
     bool sized = false;
     if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
@@ -151,16 +161,17 @@ void CancelItem(TMainForm& form) {
                 form.User().cmCancelItem(r, 0, "", 0, "", "", 0, 0, b, n);
                 return;
             }
-            form.User().cmCancelItem(r, quantity, line[kSaleUnit].c_str(), price,
+            form.User().cmCancelItem(r, quantity.Value(), line[kSaleUnit].c_str(), price.Value(),
                                      department.c_str(), line[kSaleName].c_str(),
-                                     returnPrice > 0 ? 1 : 0, returnPrice, b, n);
+                                     returnPrice > Money{} ? 1 : 0, returnPrice.Value(), b, n);
         }))
         return;
     delete list->takeItem(list->row(item));
     // Nothing stays selected: a second click must not cancel the neighbouring line.
     list->setCurrentItem(nullptr);
     list->clearSelection();
-    SetNumber(form, "edTotal", Number(form, "edTotal") - SaleFieldNumber(line[kSaleTotal]));
+    SetSum(form, "edTotal",
+           Sum(form, "edTotal") - PlainFixed<2>(line[kSaleTotal]).value_or(Money{}));
     // A sale that did not reach the file has nothing in it to undo.
     if (!PluFileName(form).empty() && line.stockInFile)
         ReportStock(form, AdjustPluStock(form, line[kSaleBarcode], false, quantity));
@@ -194,31 +205,35 @@ void Discount(TMainForm& form) {
             form.User().cmDiscount(r, base, value, discount ? 1 : 0, rateMode ? 1 : 0, b, n);
         }))
         return;
-    // The rate the printer applies.
-    const double rate = rateMode ? value / 100.0 : RoundDecimals(2, *typed);
-    double total = Number(form, "edTotal");
-    // Line by line, each change in whole cents as the printer makes it.
-    auto change = [&](SaleLine& line) {
-        double t = SaleFieldNumber(line[kSaleTotal]);
-        double a = rateMode ? RateChange(t, rate) : rate;
-        if (discount) a = -a;
-        t = RoundDecimals(2, t + a);
-        total = RoundDecimals(2, total + a);
-        line[kSaleTotal] = FloatToStr(t);
-    };
     std::vector<SaleLine> lines = SaleLines(form);
+    // The lines it changes: the last one, or every one for the subtotal.
+    const std::size_t from = base == 0 && !lines.empty() ? lines.size() - 1 : 0;
+    std::vector<Money> amounts;
+    Money changed;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        amounts.push_back(PlainFixed<2>(lines[i][kSaleTotal]).value_or(Money{}));
+        changed = changed + amounts.back();
+    }
+    // Taken once on what it changes, as the printer takes it (a fixed amount in whole units);
+    // the lines then share it so that they add up to the total shown.
+    Money change = rateMode ? RateChange(changed, value) : Money{std::int64_t{value} * 100};
+    if (discount) change = -change;
+    const std::vector<Money> parts = SpreadChange(change, amounts);
+    Money total = Sum(form, "edTotal");
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        lines[from + k][kSaleTotal] = FixedText(amounts[k] + parts[k]);
+        total = total + parts[k];
+    }
     if (base == 0) {
         if (!lines.empty()) {
-            change(lines.back());
             QListWidget* list = SaleList(form);
             delete list->takeItem(list->count() - 1);
             AppendSaleLine(form, lines.back());
         }
     } else {
-        for (SaleLine& line : lines) change(line);
         SetSaleLines(form, lines);
     }
-    SetNumber(form, "edTotal", total);
+    SetSum(form, "edTotal", total);
     Enable(form, "bbtnDiscount", false);
     Enable(form, "btnCancelItem", false);
 }
@@ -336,19 +351,17 @@ void BuildSalePage(TMainForm& form) {
 void Pay(TMainForm& form, const char* amountEdit, const char* amountLabel, std::int32_t type,
          const std::string& name) {
     // An empty field pays 0, as it always did.
-    const std::optional<double> typed =
-        TypedNumber(Edit(form, amountEdit), Named(form, amountLabel), 0.0);
-    if (!typed) return;
-    const double amount = RoundDecimals(2, *typed);
+    const std::optional<Money> amount =
+        TypedFixed<2>(Edit(form, amountEdit), Named(form, amountLabel), Money{});
+    if (!amount) return;
     if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
-            form.User().cmPayment(r, type, name.c_str(), amount, b, n);
+            form.User().cmPayment(r, type, name.c_str(), amount->Value(), b, n);
         }))
         return;
     QLabel* label = Get<QLabel>(form, "TotalLabel");
-    const double total = RoundDecimals(2, StrToFloatDefault(lang::ToCharset(label->text()), 0));
-    const double remaining = RoundDecimals(2, total - amount);
-    label->setText(lang::FromCharset(FloatToStr(remaining)));
-    if (remaining <= 0) form.ShowPage(1);
+    const Money remaining = Sum(label->text()) - *amount;
+    label->setText(SumText(remaining));
+    if (remaining <= Money{}) form.ShowPage(1);
 }
 
 void BuildPayPage(TMainForm& form) {
@@ -395,8 +408,9 @@ void BuildFooterPage(TMainForm& form) {
         std::vector<itemfile::Status> results;
         for (const SaleLine& line : SaleLines(form))
             if (line.stockInFile)
-                results.push_back(AdjustPluStock(form, line[kSaleBarcode], false,
-                                                 SaleFieldNumber(line[kSaleQty])));
+                results.push_back(
+                    AdjustPluStock(form, line[kSaleBarcode], false,
+                                   PlainFixed<3>(line[kSaleQty]).value_or(Quantity{})));
         ReportStockFailures(form, results);
     });
     form.OnClick(NewButton(page, "bbtnExecCloseRecp", QRect(180, 60, 150, 30)), [&form] {
@@ -417,21 +431,20 @@ using PackagePayment = void (*TovarinApi::*)(TFPrnResult*, std::int32_t, char*, 
 
 void PackageLine(TMainForm& form, PackageCommand command, const char* runningTotal) {
     // Empty fields send 0, as they always did.
-    const std::optional<double> typedPrice =
-        TypedNumber(Edit(form, "edPrice2"), Named(form, "Label94"), 0.0);
-    if (!typedPrice) return;
-    const std::optional<double> typedQuantity =
-        TypedNumber(Edit(form, "edQty2"), Named(form, "Label96"), 0.0);
-    if (!typedQuantity) return;
-    const double price = RoundDecimals(2, *typedPrice);
-    const double quantity = *typedQuantity;
+    const std::optional<Money> price =
+        TypedFixed<2>(Edit(form, "edPrice2"), Named(form, "Label94"), Money{});
+    if (!price) return;
+    const std::optional<Quantity> quantity =
+        TypedFixed<3>(Edit(form, "edQty2"), Named(form, "Label96"), Quantity{});
+    if (!quantity) return;
     std::string unit = EditBytes(Edit(form, "edUnit2"));
     std::string name = EditBytes(Edit(form, "edName2"));
     if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
-            (form.User().*command)(r, quantity, unit.c_str(), price, name.c_str(), b, n);
+            (form.User().*command)(r, quantity->Value(), unit.c_str(), price->Value(), name.c_str(),
+                                   b, n);
         }))
         return;
-    SetNumber(form, runningTotal, Number(form, runningTotal) + RoundDecimals(2, quantity * price));
+    SetSum(form, runningTotal, Sum(form, runningTotal) + LineAmount(*quantity, *price));
     Edit(form, "edName2")->clear();
     Edit(form, "edUnit2")->clear();
     Edit(form, "edPrice2")->setText(QStringLiteral("0"));
@@ -555,12 +568,25 @@ void btnSaleItemClick(TMainForm& form) {
     // A barcode typed but never looked up (no FocusOut came) sells its item, not blank fields.
     const SaleLookup item = LookUpBeforeSale(form);
     if (item == SaleLookup::Stop) return;
-    form.OpenPort(PortKind::User);
     TCurrencyEdit* qtyEdit = Currency(form, "edQty");
     TCurrencyEdit* priceEdit = Currency(form, "edPrice");
     TCurrencyEdit* returnEdit = Currency(form, "edRtnPrice");
-    const double quantity = qtyEdit->Value(), price = priceEdit->Value(),
-                 returnPrice = returnEdit->Value();
+    // An unknown barcode empties both: the printer would refuse a sale without them.
+    QLineEdit* nameEdit = Edit(form, "edName");
+    QStringList missing;
+    if (TrimmedEditBytes(nameEdit).empty()) missing << Named(form, "lblPluName");
+    if (TrimmedEditBytes(priceEdit).empty()) missing << Named(form, "lblPrice");
+    if (!missing.isEmpty()) {
+        ShowErrorBox(&form, QStringLiteral("%1 %2 not filled in; nothing was sent.")
+                                .arg(missing.join(QStringLiteral(" and ")),
+                                     QLatin1String(missing.size() == 1 ? "is" : "are")));
+        (TrimmedEditBytes(nameEdit).empty() ? static_cast<QWidget*>(nameEdit) : priceEdit)
+            ->setFocus();
+        return;
+    }
+    form.OpenPort(PortKind::User);
+    const Quantity quantity = EditFigure<3>(qtyEdit);
+    const Money price = EditFigure<2>(priceEdit), returnPrice = EditFigure<2>(returnEdit);
     if (price > kMaxPrice || returnPrice > kMaxPrice) {
         ShowPlainMessage(&form, lang::FromCharset(lang::FormatLanguageText(
                                     lang::GetLanguageText(kMessagePriceRange),
@@ -568,6 +594,8 @@ void btnSaleItemClick(TMainForm& form) {
         (price <= kMaxPrice ? returnEdit : priceEdit)->setFocus();
         return;
     }
+    // The printer books the return-package price on its own, each rounded once.
+    const Money lineTotal = LineAmount(quantity, price) + LineAmount(quantity, returnPrice);
     auto* letters = Get<QComboBox>(form, "cbDepId");
     const std::string department = DepartmentCode(letters->currentIndex());
     SaleLine line{EditBytes(qtyEdit),
@@ -575,17 +603,16 @@ void btnSaleItemClick(TMainForm& form) {
                   EditBytes(priceEdit),
                   lang::ToCharset(letters->currentText()),
                   EditBytes(Edit(form, "edName")),
-                  FloatToStr(RoundDecimals(2, (price + returnPrice) * quantity)),
+                  FixedText(lineTotal),
                   EditBytes(returnEdit),
                   EditBytes(Edit(form, "edBarcode"))};
     if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
-            form.User().cmSaleItem(r, quantity, line[kSaleUnit].c_str(), price, department.c_str(),
-                                   line[kSaleName].c_str(), returnPrice > 0 ? 1 : 0, returnPrice, b,
-                                   n);
+            form.User().cmSaleItem(r, quantity.Value(), line[kSaleUnit].c_str(), price.Value(),
+                                   department.c_str(), line[kSaleName].c_str(),
+                                   returnPrice > Money{} ? 1 : 0, returnPrice.Value(), b, n);
         }))
         return;
-    SetNumber(form, "edTotal",
-              Number(form, "edTotal") + RoundDecimals(2, (price + returnPrice) * quantity));
+    SetSum(form, "edTotal", Sum(form, "edTotal") + lineTotal);
     std::optional<itemfile::Status> stock;
     // A barcode without an item in the file loaded counts no stock, also should another program
     // have added it since.

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace fprn::editcontrols {
 
@@ -61,14 +63,24 @@ std::size_t Utf8Offset(std::string_view text, int chars) {
     return text.size();
 }
 
-bool ParseNumberGrammar(std::string_view text, double& value, const LocaleInfo& locale) {
-    value = 0;
+namespace {
+
+// A number of the grammar by its decimal digits: (negative ? -1 : 1) * 0.<digits> * 10^e10, the
+// digits without leading or trailing zeros, none for zero. Nothing where the grammar fails or
+// the value lies outside what a double holds.
+struct DecimalDigits {
+    bool negative = false;
+    std::string digits;
+    std::int64_t e10 = 0;
+};
+
+std::optional<DecimalDigits> ScanNumber(std::string_view text, const LocaleInfo& locale) {
     const std::string_view dec = locale.decimalSeparator;
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    DecimalDigits number;
+    if (i < n && (text[i] == '+' || text[i] == '-')) number.negative = text[i++] == '-';
     std::string mantissa;
     std::int64_t fractionDigits = 0;
     bool seen = false;
@@ -84,7 +96,7 @@ bool ParseNumberGrammar(std::string_view text, double& value, const LocaleInfo& 
             ++fractionDigits;
         }
     }
-    if (!seen) return false;
+    if (!seen) return std::nullopt;
     std::int64_t exponent = 0;
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
@@ -98,23 +110,66 @@ bool ParseNumberGrammar(std::string_view text, double& value, const LocaleInfo& 
         if (expNegative) exponent = -exponent;
     }
     while (i < n && text[i] == ' ') ++i;
-    if (i != n) return false;
+    if (i != n) return std::nullopt;
 
-    // value = 0.<digits> * 10^e10, digits without leading or trailing zeros.
     std::size_t lead = mantissa.find_first_not_of('0');
-    if (lead == std::string::npos) return true; // zero
-    std::int64_t e10 =
-        static_cast<std::int64_t>(mantissa.size() - lead) - fractionDigits + exponent;
-    std::string digits = mantissa.substr(lead);
-    digits.erase(digits.find_last_not_of('0') + 1);
-    if (e10 < -323 || (e10 == -323 && CompareFraction(digits, "5") < 0)) return false;
-    if (e10 > 309 || (e10 == 309 && CompareFraction(digits, "17") > 0)) return false;
+    if (lead == std::string::npos) return number; // zero
+    number.e10 = static_cast<std::int64_t>(mantissa.size() - lead) - fractionDigits + exponent;
+    number.digits = mantissa.substr(lead);
+    number.digits.erase(number.digits.find_last_not_of('0') + 1);
+    const std::int64_t e10 = number.e10;
+    if (e10 < -323 || (e10 == -323 && CompareFraction(number.digits, "5") < 0)) return std::nullopt;
+    if (e10 > 309 || (e10 == 309 && CompareFraction(number.digits, "17") > 0)) return std::nullopt;
+    return number;
+}
 
-    std::string normal = "0." + digits + "e" + std::to_string(e10);
+// The number in units of 10^-places, rounded at its digit after them, halves away from zero;
+// the nearest int64 limit beyond them.
+std::int64_t Units(const DecimalDigits& number, int places) {
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::int64_t whole = number.e10 + places; // digits before the rounding point
+    std::uint64_t magnitude = 0;
+    if (whole > 19) {
+        magnitude = kMax;
+    } else if (!number.digits.empty()) {
+        const std::string& d = number.digits;
+        for (std::int64_t k = 0; k < whole; ++k) { // 19 digits fit 64 bits
+            const std::size_t at = static_cast<std::size_t>(k);
+            magnitude =
+                magnitude * 10 + static_cast<std::uint64_t>(at < d.size() ? d[at] - '0' : 0);
+        }
+        if (whole >= 0 && static_cast<std::size_t>(whole) < d.size() &&
+            d[static_cast<std::size_t>(whole)] >= '5')
+            ++magnitude;
+        magnitude = std::min(magnitude, kMax);
+    }
+    const auto units = static_cast<std::int64_t>(magnitude);
+    return number.negative ? -units : units;
+}
+
+// A text that groups no digits with its one point or comma made a point; nothing for a second
+// separator.
+std::optional<std::string> EitherSeparatorPlain(std::string_view text) {
+    std::string plain(text);
+    const std::size_t at = text.find_first_of(".,");
+    if (at == std::string_view::npos) return plain;
+    if (text.find_first_of(".,", at + 1) != std::string_view::npos) return std::nullopt;
+    plain[at] = '.';
+    return plain;
+}
+
+} // namespace
+
+bool ParseNumberGrammar(std::string_view text, double& value, const LocaleInfo& locale) {
+    value = 0;
+    const std::optional<DecimalDigits> number = ScanNumber(text, locale);
+    if (!number) return false;
+    if (number->digits.empty()) return true;
+    std::string normal = "0." + number->digits + "e" + std::to_string(number->e10);
     double parsed = 0;
     auto res = std::from_chars(normal.data(), normal.data() + normal.size(), parsed);
     if (res.ec != std::errc() || !std::isfinite(parsed)) return false;
-    value = negative ? -parsed : parsed;
+    value = number->negative ? -parsed : parsed;
     return true;
 }
 
@@ -124,12 +179,42 @@ bool ParseNumberText(std::string_view text, double& value, const LocaleInfo& loc
 
 bool ParseEitherSeparator(std::string_view text, double& value) {
     value = 0;
-    const std::size_t at = text.find_first_of(".,");
-    if (at == std::string_view::npos) return ParseNumberGrammar(text, value, CLocaleInfo());
-    if (text.find_first_of(".,", at + 1) != std::string_view::npos) return false;
-    std::string plain(text);
-    plain[at] = '.';
-    return ParseNumberGrammar(plain, value, CLocaleInfo());
+    const std::optional<std::string> plain = EitherSeparatorPlain(text);
+    return plain && ParseNumberGrammar(*plain, value, CLocaleInfo());
+}
+
+bool ParseNumberTextUnits(std::string_view text, int places, std::int64_t& units,
+                          const LocaleInfo& locale) {
+    units = 0;
+    const std::optional<DecimalDigits> number =
+        ScanNumber(RemoveAll(text, locale.thousandSeparator), locale);
+    if (!number) return false;
+    units = Units(*number, places);
+    return true;
+}
+
+bool ParseEitherSeparatorUnits(std::string_view text, int places, std::int64_t& units) {
+    units = 0;
+    const std::optional<std::string> plain = EitherSeparatorPlain(text);
+    if (!plain) return false;
+    const std::optional<DecimalDigits> number = ScanNumber(*plain, CLocaleInfo());
+    if (!number) return false;
+    units = Units(*number, places);
+    return true;
+}
+
+std::string UnitsText(std::int64_t units, int places, const LocaleInfo& locale) {
+    const std::uint64_t magnitude =
+        units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    std::string digits = std::to_string(magnitude);
+    const auto fractionDigits = static_cast<std::size_t>(places < 0 ? 0 : places);
+    if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
+    std::string fraction = digits.substr(digits.size() - fractionDigits);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    std::string out = units < 0 ? "-" : "";
+    out += digits.substr(0, digits.size() - fractionDigits);
+    if (!fraction.empty()) out += locale.decimalSeparator + fraction;
+    return out;
 }
 
 std::string GeneralNumberText(double value, const LocaleInfo& locale) {

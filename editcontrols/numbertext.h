@@ -3,6 +3,7 @@
 // locale: the separators come from a LocaleInfo and the conversions from <charconv>.
 #include "localeinfo.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,18 @@ bool ParseNumberText(std::string_view text, double& value, const LocaleInfo& loc
 // grammar above; an empty text, a second separator (also a grouped "1.000,50") and any other
 // character fail.
 bool ParseEitherSeparator(std::string_view text, double& value);
+
+// ParseNumberText and ParseEitherSeparator to whole units of 10^-places (money in cents at 2,
+// quantities in thousandths at 3), taken from the decimal digits and rounded once, halves away
+// from zero: no binary fraction comes between ("1.005" at 2 places is 101 units, where the
+// double 1.00499... would give 100). A number beyond int64 units gives the nearest int64 limit,
+// which the sale checks and the driver's fields refuse. On failure `units` is 0.
+bool ParseNumberTextUnits(std::string_view text, int places, std::int64_t& units,
+                          const LocaleInfo& locale);
+bool ParseEitherSeparatorUnits(std::string_view text, int places, std::int64_t& units);
+// Units of 10^-places as text: the decimal digits without trailing zeros, the locale's decimal
+// separator, no grouping, never an exponent (1050 at 2 places is "10.5", 188000 at 3 is "188").
+std::string UnitsText(std::int64_t units, int places, const LocaleInfo& locale);
 
 // At most 15 significant digits, no trailing zeros, no thousand separators; the scientific form
 // (1E20, 1.5E-7) for 16 or more integer digits and for magnitudes below 0.0001.

@@ -2,8 +2,8 @@
 
 #include "numbertext.h"
 
-#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace fprn::itemfile {
 
@@ -32,7 +32,7 @@ Located Locate(BytesView content, const LineSpan& span) {
     return at;
 }
 
-Status ChangeQty(Bytes& content, BytesView barcode, StockSign sign, double quantity,
+Status ChangeQty(Bytes& content, BytesView barcode, StockSign sign, std::int64_t thousandths,
                  const editcontrols::LocaleInfo& locale, const std::string& item) {
     const CaseFold fold = CaseFold::ForProcessLocale();
     const LineSpan* found = nullptr;
@@ -50,21 +50,27 @@ Status ChangeQty(Bytes& content, BytesView barcode, StockSign sign, double quant
         return Status::Error("its line has " + std::to_string(at.fields) +
                              " fields, not the six of an item");
     BytesView qty = BytesView(content).substr(at.qtyBegin, at.qtyLength);
-    double old = 0;
-    // Written under any locale: its point or comma is the decimal separator.
+    std::int64_t old = 0;
+    // Written under any locale: its point or comma is the decimal separator. Thousandths as the
+    // printer counts them, so no binary fraction ever enters the sum.
     if (qty.find_first_not_of(' ') != BytesView::npos &&
-        !editcontrols::ParseEitherSeparator(qty, old))
+        !editcontrols::ParseEitherSeparatorUnits(qty, 3, old))
         return Status::Error("its QTY \"" + Bytes(qty) + "\" is not a number");
-    double now = sign == StockSign::Add ? old + quantity : old - quantity;
-    if (!std::isfinite(now)) return Status::Error("the new QTY is not a finite number");
-    content.replace(at.qtyBegin, at.qtyLength, editcontrols::GeneralNumberText(now, locale));
+    std::int64_t now = 0;
+    if (old == std::numeric_limits<std::int64_t>::min() ||
+        old == std::numeric_limits<std::int64_t>::max() ||
+        (sign == StockSign::Add ? __builtin_add_overflow(old, thousandths, &now)
+                                : __builtin_sub_overflow(old, thousandths, &now)))
+        return Status::Error("the new QTY is beyond what the item file counts");
+    content.replace(at.qtyBegin, at.qtyLength, editcontrols::UnitsText(now, 3, locale));
     return Status::Done();
 }
 
 } // namespace
 
-Status AdjustStock(const std::string& path, BytesView barcode, StockSign sign, double quantity,
-                   ItemList* loaded, const editcontrols::LocaleInfo& locale) {
+Status AdjustStock(const std::string& path, BytesView barcode, StockSign sign,
+                   std::int64_t thousandths, ItemList* loaded,
+                   const editcontrols::LocaleInfo& locale) {
     const std::string item = "\"" + Bytes(barcode) + "\"";
     try {
         const editcontrols::LocaleInfo byteLocale = OneByteSeparator(locale);
@@ -75,7 +81,7 @@ Status AdjustStock(const std::string& path, BytesView barcode, StockSign sign, d
                     return Status::Error("the item file \"" + path + "\" is gone");
                 content = loaded->Joined();
             }
-            Status changed = ChangeQty(content, barcode, sign, quantity, byteLocale, item);
+            Status changed = ChangeQty(content, barcode, sign, thousandths, byteLocale, item);
             if (changed.ok()) written = content;
             return changed;
         });

@@ -58,9 +58,10 @@ TEST(SaleLine, TaxOnlyFromTheLettersWithARate) {
     // 2.30 + 0.80; a rate not set, a missing letter and one past I add nothing.
     EXPECT_DOUBLE_EQ(TaxAmount({line("A", "12.30"), line("B", "10.80"), line("C", "50"),
                                 line("", "50"), line("J", "50")},
-                               rates),
+                               rates)
+                         .Value(),
                      3.1);
-    EXPECT_DOUBLE_EQ(TaxAmount({line("I", "10.50"), line("A", "nan")}, rates), 0.5);
+    EXPECT_DOUBLE_EQ(TaxAmount({line("I", "10.50"), line("A", "nan")}, rates).Value(), 0.5);
 }
 
 } // namespace

@@ -26,8 +26,11 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -245,6 +248,25 @@ TEST_F(SalesTest, ABarcodeTypedInAnInactiveFormSellsItsItem) {
     EXPECT_EQ(NewTexts(), StrList{texts::SaleItem(1, "", 2, "01", "TEA", 0, 0)});
     EXPECT_EQ(ItemFile(), stock);
     EXPECT_TRUE(boxes.Take().empty());
+}
+
+// An unknown barcode empties the fields: Sale Item then sends nothing and names the empty
+// field, which takes the focus.
+TEST_F(SalesTest, ASaleWithoutANameOrAPriceSendsNothingAndSaysWhich) {
+    Load();
+    Click("bbtnSale");
+    NewTexts();
+    LeaveBarcode("999");
+    Click("btnSaleItem");
+    EXPECT_EQ(boxes.Take(),
+              std::vector<QString>{"Name and Price are not filled in; nothing was sent."});
+    EXPECT_TRUE(Edit("edName")->hasFocus());
+    Edit("edName")->setText("TEA");
+    Click("btnSaleItem");
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{"Price is not filled in; nothing was sent."});
+    EXPECT_TRUE(Currency("edPrice")->hasFocus());
+    EXPECT_TRUE(NewTexts().empty());
+    EXPECT_TRUE(SaleLinesShown().empty());
 }
 
 TEST_F(SalesTest, ReceiptSalesCancelDiscountsPaymentsAndDrawer) {
@@ -544,7 +566,7 @@ TEST_F(SalesTest, PostponedReceiptsKeepEverySlotAndComeBack) {
     EXPECT_EQ(LastNewText(), texts::InvoiceInfo(0, 1, 23.1, 3.1));
     EXPECT_EQ(texts::InvoiceInfo(0, 1, 23.1, 3.1), "6380000001000000000023000000000003");
     EXPECT_EQ(Dump().at(Dump().size() - 3), "Reply to command 63");
-    EXPECT_DOUBLE_EQ(Postponed(*form).stored[0].tax, 3.1);
+    EXPECT_DOUBLE_EQ(Postponed(*form).stored[0].tax.Value(), 3.1);
     EXPECT_TRUE(SaleLinesShown().empty());
     EXPECT_EQ(Total(), "0");
     EXPECT_TRUE(Enabled("btnCancelPostpone"));
@@ -774,6 +796,97 @@ TEST_F(SalesTest, ARateChangeIsTheCentsThePrinterTakes) {
     Click("CashBtn");
     EXPECT_EQ(printer.State().paid, 1165);
     EXPECT_EQ(form->CurrentPage(), 1);
+}
+
+// Receipts of weighed goods, cents, return-package prices, line and subtotal changes and
+// cancels, under a point and a comma locale: the total, the amount the pay page asks and a card
+// payment of it are the printer's subtotal to the cent, and each item's QTY is the decimal sum
+// of what it sold.
+TEST_F(SalesTest, ReceiptsAreThePrintersToTheCentAndTheStockToTheGram) {
+    struct Sold {
+        const char *barcode, *qty, *returnPrice = "0";
+    };
+    // A change: none (""), or on the last line ('L') or the subtotal ('S'), a discount ('-') or
+    // an increase ('+'), the rate in percent.
+    const struct {
+        std::vector<Sold> sold;
+        int cancelled; // the line cancelled, -1 for none
+        const char* change;
+        std::int64_t cents;
+        const char *total, *qty; // the total shown; each item's barcode and QTY
+    } rows[] = {
+        {{{"102", "0.5"}}, -1, "", 8, "0.08", "102 0.5"},
+        {{{"101", "1.647"}}, -1, "", 7412, "74.12", "101 1.647"},
+        {{{"102", "0.5", "0.15"}}, -1, "", 16, "0.16", "102 0.5"},
+        {{{"102", "0.1"}, {"102", "0.2"}, {"104", "3"}}, -1, "", 962, "9.62", "102 0.3 104 3"},
+        {{{"103", "1"}, {"104", "1"}}, -1, "S-3", 552, "5.52", "103 1 104 1"},
+        {{{"103", "1"}, {"105", "1"}}, -1, "S-15", 510, "5.1", "103 1 105 1"},
+        {{{"103", "1"}, {"104", "1"}}, -1, "S+3", 586, "5.86", "103 1 104 1"},
+        {{{"102", "0.5"}}, -1, "L-10", 7, "0.07", "102 0.5"},
+        {{{"101", "1.647", "0.25"}}, -1, "L+3", 7677, "76.77", "101 1.647"},
+        {{{"100", "19.954"}, {"100", "0.188"}}, 0, "", 186, "1.86", "100 0.188"},
+    };
+    editcontrols::LocaleInfo comma = editcontrols::CLocaleInfo();
+    comma.decimalSeparator = ",";
+    comma.thousandSeparator = ".";
+    for (const editcontrols::LocaleInfo& locale : {editcontrols::CLocaleInfo(), comma}) {
+        editcontrols::ScopedLocale scoped(locale);
+        auto local = [&](std::string text) {
+            std::replace(text.begin(), text.end(), '.', locale.decimalSeparator[0]);
+            return text;
+        };
+        for (const auto& row : rows) {
+            const std::string what = std::string(row.total) + " under " + locale.decimalSeparator;
+            std::ofstream(items, std::ios::binary) << "CHEESE\t100\tkg\t9.90\tA\t0\r\n"
+                                                      "SAFFRON\t101\tkg\t45.00\tA\t0\r\n"
+                                                      "NUTS\t102\tkg\t0.15\tA\t0\r\n"
+                                                      "BREAD\t103\tpcs\t2.50\tA\t0\r\n"
+                                                      "TEA\t104\tpcs\t3.19\tA\t0\r\n"
+                                                      "JAM\t105\tpcs\t3.50\tA\t0\r\n";
+            Load();
+            Click("bbtnSale");
+            for (const Sold& s : row.sold) {
+                Currency("edQty")->SetText(QString::fromStdString(local(s.qty)));
+                Currency("edRtnPrice")->SetText(QString::fromStdString(local(s.returnPrice)));
+                Edit("edBarcode")->setText(s.barcode);
+                Click("btnSaleItem");
+            }
+            if (row.cancelled >= 0) {
+                Select(row.cancelled);
+                Click("btnCancelItem");
+            }
+            if (const std::string change = row.change; !change.empty()) {
+                Get<QRadioButton>(change[0] == 'S' ? "rbDiscBase2" : "rbDiscBase1")->click();
+                Get<QRadioButton>(change[1] == '-' ? "rbDiscCmd1" : "rbDiscCmd2")->click();
+                Edit("edDiscRate")->setText(QString::fromStdString(change.substr(2)));
+                Click("bbtnDiscount");
+            }
+            const QString total = QString::fromStdString(local(row.total));
+            EXPECT_EQ(printer.State().subtotal, row.cents) << what;
+            EXPECT_EQ(Total(), total) << what;
+            std::istringstream stock(row.qty);
+            for (std::string barcode, qty; stock >> barcode >> qty;) {
+                const std::string file = ItemFile();
+                const std::size_t end = file.find('\r', file.find("\t" + barcode + "\t"));
+                const std::size_t tab = file.rfind('\t', end);
+                EXPECT_EQ(file.substr(tab + 1, end - tab - 1), local(qty))
+                    << what << " " << barcode;
+            }
+            Click("btnSaleOK");
+            EXPECT_EQ(Get<QLabel>("TotalLabel")->text(), total) << what;
+            EXPECT_EQ(Edit("CashEdit")->text(), total) << what;
+            // Cards give no change: the printer takes no more than its subtotal.
+            Edit("Pay1NameEdit")->setText("CARD");
+            Edit("Pay1Edit")->setText(Get<QLabel>("TotalLabel")->text());
+            Click("Pay1Btn");
+            EXPECT_EQ(printer.State().paid, row.cents) << what;
+            EXPECT_EQ(form->CurrentPage(), 1) << what;
+            Click("bbtnCloseRecp");
+            Click("bbtnExecCloseRecp");
+            EXPECT_FALSE(printer.State().receiptOpen) << what;
+            EXPECT_TRUE(boxes.Take().empty()) << what;
+        }
+    }
 }
 
 // Clicks that arrive while the printer holds its answer are dropped under a busy cursor: the

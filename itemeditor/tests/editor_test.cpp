@@ -1300,7 +1300,8 @@ TEST_F(Editor, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     Go(kNameColumn, 2);
     Type("Tea\r");
     // The console sells one meanwhile and writes the new QTY back.
-    ASSERT_TRUE(itemfile::AdjustStock("items.PLU", "1", itemfile::StockSign::Add, 1, nullptr).ok());
+    ASSERT_TRUE(
+        itemfile::AdjustStock("items.PLU", "1", itemfile::StockSign::Add, 1000, nullptr).ok());
     const std::string sold = ReadFile("items.PLU");
     answers.Next({"No"});
     Key(Qt::Key_S, Qt::ControlModifier);

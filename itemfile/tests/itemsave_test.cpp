@@ -116,14 +116,14 @@ TEST_F(StockFile, WriteBackChangesOnlyThatQtyAndKeepsOtherWriters) {
     // Another program changes a price and appends a line after the console loaded the file.
     WriteBytes(path_, "Milk\t111\tl\t2.75\tB\t10\r\nBread\t222\tpc\t1.00\tA\t3\textra\n"
                       "Eggs\t333\tpc\t\xE9\tA\t\r\nTea\t444\tbox\t5\tA\t1\r\n");
-    ASSERT_TRUE(AdjustStock(path_, "111", StockSign::Add, 1.5, &loaded, c_).ok());
+    ASSERT_TRUE(AdjustStock(path_, "111", StockSign::Add, 1500, &loaded, c_).ok());
     EXPECT_EQ(test::ReadFile(path_),
               "Milk\t111\tl\t2.75\tB\t11.5\r\nBread\t222\tpc\t1.00\tA\t3\t"
               "extra\nEggs\t333\tpc\t\xE9\tA\t\r\nTea\t444\tbox\t5\tA\t1\r\n");
     EXPECT_EQ(loaded.Find("444"), 3u); // the list follows the file
-    ASSERT_TRUE(AdjustStock(path_, "111", StockSign::Subtract, 1.5, &loaded, c_).ok());
-    ASSERT_TRUE(AdjustStock(path_, "222", StockSign::Subtract, 4, &loaded, c_).ok());
-    ASSERT_TRUE(AdjustStock(path_, "333", StockSign::Add, 2, &loaded, c_).ok()); // empty is 0
+    ASSERT_TRUE(AdjustStock(path_, "111", StockSign::Subtract, 1500, &loaded, c_).ok());
+    ASSERT_TRUE(AdjustStock(path_, "222", StockSign::Subtract, 4000, &loaded, c_).ok());
+    ASSERT_TRUE(AdjustStock(path_, "333", StockSign::Add, 2000, &loaded, c_).ok()); // empty is 0
     EXPECT_EQ(test::ReadFile(path_),
               "Milk\t111\tl\t2.75\tB\t10\r\nBread\t222\tpc\t1.00\tA\t-1\t"
               "extra\nEggs\t333\tpc\t\xE9\tA\t2\r\nTea\t444\tbox\t5\tA\t1\r\n");
@@ -133,10 +133,10 @@ TEST_F(StockFile, WriteBackChangesOnlyThatQtyAndKeepsOtherWriters) {
     comma.decimalSeparator = ",";
     comma.thousandSeparator = ".";
     wide.decimalSeparator = "\xD9\xAB";
-    ASSERT_TRUE(AdjustStock(path_, "444", StockSign::Add, 0.25, nullptr, comma).ok());
+    ASSERT_TRUE(AdjustStock(path_, "444", StockSign::Add, 250, nullptr, comma).ok());
     EXPECT_NE(test::ReadFile(path_).find("Tea\t444\tbox\t5\tA\t1,25\r\n"), Bytes::npos);
     WriteBytes(path_, "Tea\t444\tbox\t5\tA\t1\r\n");
-    ASSERT_TRUE(AdjustStock(path_, "444", StockSign::Add, 0.5, nullptr, wide).ok());
+    ASSERT_TRUE(AdjustStock(path_, "444", StockSign::Add, 500, nullptr, wide).ok());
     EXPECT_EQ(test::ReadFile(path_), "Tea\t444\tbox\t5\tA\t1.5\r\n");
 }
 
@@ -146,17 +146,17 @@ TEST_F(StockFile, RefusalsNameTheItemAndChangeNothing) {
     WriteBytes(path_, content);
     struct Case {
         const char* barcode;
-        double quantity;
+        std::int64_t thousandths;
         Status::Code code;
         const char* words;
     } cases[] = {
-        {"111", 1, Status::Code::Failed, "Item \"111\": its QTY \"abc\" is not a number"},
-        {"222", 1, Status::Code::Failed, "Item \"222\": its line has 5 fields"},
-        {"333", 1e308, Status::Code::Failed, "Item \"333\": the new QTY is not a finite"},
-        {"999", 1, Status::Code::NotFound, "999"},
+        {"111", 1000, Status::Code::Failed, "Item \"111\": its QTY \"abc\" is not a number"},
+        {"222", 1000, Status::Code::Failed, "Item \"222\": its line has 5 fields"},
+        {"333", 1000, Status::Code::Failed, "Item \"333\": the new QTY is beyond"},
+        {"999", 1000, Status::Code::NotFound, "999"},
     };
     for (const auto& c : cases) {
-        Status s = AdjustStock(path_, c.barcode, StockSign::Add, c.quantity, nullptr, c_);
+        Status s = AdjustStock(path_, c.barcode, StockSign::Add, c.thousandths, nullptr, c_);
         EXPECT_EQ(s.code, c.code) << c.barcode;
         EXPECT_NE(s.message.find(c.words), std::string::npos) << s.message;
         EXPECT_EQ(test::ReadFile(path_), content);
@@ -167,12 +167,12 @@ TEST_F(StockFile, RefusalsNameTheItemAndChangeNothing) {
     ItemList loaded;
     loaded.Assign("Tea\t444\tbox\t5\tA\t1\nCoffee\t555\tpk\t9\tA\t2");
     fs::remove(path_);
-    EXPECT_FALSE(AdjustStock(path_, "444", StockSign::Add, 1, nullptr, c_).ok());
+    EXPECT_FALSE(AdjustStock(path_, "444", StockSign::Add, 1000, nullptr, c_).ok());
     EXPECT_FALSE(fs::exists(path_));
-    EXPECT_EQ(AdjustStock(path_, "999", StockSign::Add, 1, &loaded, c_).code,
+    EXPECT_EQ(AdjustStock(path_, "999", StockSign::Add, 1000, &loaded, c_).code,
               Status::Code::NotFound);
     EXPECT_FALSE(fs::exists(path_));
-    ASSERT_TRUE(AdjustStock(path_, "444", StockSign::Add, 1, &loaded, c_).ok());
+    ASSERT_TRUE(AdjustStock(path_, "444", StockSign::Add, 1000, &loaded, c_).ok());
     EXPECT_EQ(test::ReadFile(path_), "Tea\t444\tbox\t5\tA\t2\r\nCoffee\t555\tpk\t9\tA\t2\r\n");
 }
 
@@ -184,7 +184,7 @@ TEST_F(StockFile, ALockHeldTooLongFailsTheWriteBackAndChangesNothing) {
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     SetLockTimeout(std::chrono::milliseconds(30));
-    Status s = AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_);
+    Status s = AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_);
     EXPECT_EQ(s.code, Status::Code::Failed);
     EXPECT_NE(s.message.find("another program holds it"), std::string::npos) << s.message;
     EXPECT_EQ(test::ReadFile(path_), content);
@@ -195,7 +195,7 @@ TEST_F(StockFile, ALockHeldTooLongFailsTheWriteBackAndChangesNothing) {
         ::close(holder);
     });
     SetLockTimeout(std::chrono::seconds(60));
-    EXPECT_TRUE(AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_).ok());
+    EXPECT_TRUE(AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_).ok());
     release.join();
     SetLockTimeout(std::chrono::seconds(5));
     EXPECT_EQ(test::ReadFile(path_), "Milk\t111\tl\t2.50\tB\t11\r\n");
@@ -211,7 +211,7 @@ TEST_F(StockFile, TwoProcessesOfWriteBacksEndAtTheSum) {
         if (child == 0) {
             bool ok = true;
             for (int i = 0; i < 100; ++i)
-                ok = AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_).ok() && ok;
+                ok = AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_).ok() && ok;
             _exit(ok ? 0 : 1);
         }
     }
@@ -289,7 +289,7 @@ TEST_F(StockFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
             [&](int fd) { return fails(kFsync) ? -1 : real.fsync(fd); },
             [&](const char* a, const char* b) { return fails(kRename) ? -1 : real.rename(a, b); }};
         SetSaveOps(&ops);
-        Status s = AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_);
+        Status s = AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_);
         SetSaveOps(nullptr);
         ASSERT_FALSE(s.ok()) << c.words;
         EXPECT_NE(s.message.find(c.words), std::string::npos) << s.message;
@@ -302,7 +302,7 @@ TEST_F(StockFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
     // Through a symbolic link: the target is replaced with its mode, the link stays a link.
     const fs::path link = dir_.path() / "link.plu";
     fs::create_symlink("DEFAULT.PLU", link);
-    ASSERT_TRUE(AdjustStock(link.string(), "111", StockSign::Add, 1, nullptr, c_).ok());
+    ASSERT_TRUE(AdjustStock(link.string(), "111", StockSign::Add, 1000, nullptr, c_).ok());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(test::ReadFile(path_), "Milk\t111\tl\t2.50\tB\t11\r\n");
     struct stat st {};
@@ -331,7 +331,7 @@ TEST_F(StockFile, AFolderThatRefusesANewFileOrItsRenameGetsTheSaveInPlaceAndOldB
                 real.fsync, real.rename};
     SetSaveOps(&ops);
     // Shorter than before: the file is cut to the new length, and stays the same file.
-    Status saved = AdjustStock(path_, "222", StockSign::Subtract, 3, nullptr, c_);
+    Status saved = AdjustStock(path_, "222", StockSign::Subtract, 3000, nullptr, c_);
     const Bytes changed = "Milk\t111\tl\t2.50\tB\t10\r\nBread\t222\tpc\t1.00\tA\t0\r\n";
     EXPECT_TRUE(saved.ok()) << saved.message;
     EXPECT_EQ(test::ReadFile(path_), changed);
@@ -340,7 +340,7 @@ TEST_F(StockFile, AFolderThatRefusesANewFileOrItsRenameGetsTheSaveInPlaceAndOldB
     EXPECT_EQ(after.st_ino, before.st_ino);
 
     failWrite = true;
-    Status failed = AdjustStock(path_, "111", StockSign::Add, 100, nullptr, c_);
+    Status failed = AdjustStock(path_, "111", StockSign::Add, 100000, nullptr, c_);
     SetSaveOps(nullptr);
     EXPECT_FALSE(failed.ok());
     EXPECT_NE(failed.message.find("Cannot write \"" + path_ + "\": " + std::strerror(ENOSPC)),
@@ -354,7 +354,7 @@ TEST_F(StockFile, AFolderThatRefusesANewFileOrItsRenameGetsTheSaveInPlaceAndOldB
     SaveOps sticky{real.create, real.write, real.fsync,
                    [](const char*, const char*) { return errno = EPERM, -1; }};
     SetSaveOps(&sticky);
-    Status inPlace = AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_);
+    Status inPlace = AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_);
     SetSaveOps(nullptr);
     EXPECT_TRUE(inPlace.ok()) << inPlace.message;
     EXPECT_EQ(test::ReadFile(path_), "Milk\t111\tl\t2.50\tB\t11\r\nBread\t222\tpc\t1.00\tA\t0\r\n");
@@ -376,7 +376,7 @@ TEST_F(StockFile, SavesPastTheFileSizeLimitFailAndTheProgramLives) {
         PluTable table;
         table.SetCell(1, 1, "A longer name than the file holds now");
         Status saved = WritePluFile(table, path_);
-        Status stock = AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_);
+        Status stock = AdjustStock(path_, "111", StockSign::Add, 1000000, nullptr, c_);
         const Bytes words = "\"" + path_ + "\": " + std::strerror(EFBIG);
         bool ok = !saved.ok() && saved.message.find(words) != Bytes::npos && !stock.ok() &&
                   stock.message.find(words) != Bytes::npos;
@@ -411,7 +411,7 @@ TEST_F(StockFile, ReadersRefuseWhatIsNoRegularFileOrTooLargeAtOnce) {
         EXPECT_EQ(lines.message, plu.message);
         EXPECT_EQ(list.Lines(), std::vector<Bytes>{"Tea\t444"});
         // The write-back neither waits on it nor reads it.
-        EXPECT_EQ(AdjustStock(c.file.string(), "111", StockSign::Add, 1, nullptr, c_).message,
+        EXPECT_EQ(AdjustStock(c.file.string(), "111", StockSign::Add, 1000, nullptr, c_).message,
                   "Item \"111\": " + plu.message);
     }
 }
