@@ -235,7 +235,7 @@ TEST_F(StockFile, ASaveKilledWithItsDataWrittenLeavesNothingBehind) {
     const Bytes old = "Milk\t111\tl\t2.50\tB\t10\r\n";
     WriteBytes(path_, old);
     KillSaveAt(StopAt::Flush,
-               [&] { (void)AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_); });
+               [&] { (void)AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_); });
     EXPECT_EQ(test::ReadFile(path_), old);
     EXPECT_EQ(FilesIn(dir_.path()), 1u);
 }
@@ -244,7 +244,7 @@ TEST_F(StockFile, TheNextSaveRemovesWhatAKilledOneLeftAndNothingElse) {
     WriteBytes(path_, "Milk\t111\tl\t2.50\tB\t10\r\n");
     // Killed with its copy named, about to take the file's place.
     KillSaveAt(StopAt::Rename,
-               [&] { (void)AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_); });
+               [&] { (void)AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_); });
     ASSERT_EQ(FilesIn(dir_.path()), 2u);
     // Look-alikes: the copy of a process that lives, a name of another pattern.
     const fs::path living = dir_.path() / (".DEFAULT.PLU.tmp" + std::to_string(getppid()) + "-0");
@@ -252,7 +252,7 @@ TEST_F(StockFile, TheNextSaveRemovesWhatAKilledOneLeftAndNothingElse) {
     WriteBytes(living, "x");
     WriteBytes(other, "x");
 
-    ASSERT_TRUE(AdjustStock(path_, "111", StockSign::Add, 1, nullptr, c_).ok());
+    ASSERT_TRUE(AdjustStock(path_, "111", StockSign::Add, 1000, nullptr, c_).ok());
     EXPECT_EQ(test::ReadFile(path_), "Milk\t111\tl\t2.50\tB\t11\r\n");
     EXPECT_EQ(FilesIn(dir_.path()), 3u);
     EXPECT_TRUE(fs::exists(living) && fs::exists(other));
