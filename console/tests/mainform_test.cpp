@@ -261,8 +261,9 @@ TEST_F(FormTest, ClosingDuringASilentPrinterAsksOnceAndClosesAfterTheAbort) {
     QTimer::singleShot(0, form.get(), [&] { form->close(); });
     Click("bbtnChkHw");
     ASSERT_TRUE(printer.WaitForFrames(1, 5s));
+    // The aborted command's failure brings no box: nothing holds the window.
     EXPECT_EQ(boxes.Take(), (std::vector<QString>{"Command is executing, exit now?",
-                                                  "Command is executing, exit now?", "Time Out"}));
+                                                  "Command is executing, exit now?"}));
     EXPECT_EQ(printer.Received().size(), 1u) << "aborted before a resend";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000));
     EXPECT_FALSE(form->UserPortOpen());
