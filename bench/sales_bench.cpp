@@ -100,11 +100,9 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
-            TFPrnResult result{};
-            std::int32_t size = 0;
-            user.cmReceiptCancel(&result, "", nullptr, &size);
-            std::vector<char> buffer(static_cast<std::size_t>(std::max(size, 0)));
-            user.cmReceiptCancel(&result, "", buffer.data(), &size);
+            // Ended as the cashier ends it, so that no receipt is left open on the form.
+            form.Button(QStringLiteral("btnSaleVoid"))->click();
+            form.Button(QStringLiteral("bbtnExecCancelRecp"))->click();
         }
         Report("Sale Item click to the updated total", clicks);
 

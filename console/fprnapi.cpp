@@ -162,9 +162,12 @@ std::string CommandErrorText(const TFPrnResult& result, const char* buffer, std:
 }
 
 TMessageTexts& MessageTexts() {
-    static TMessageTexts texts{BuiltInMessage(11370), BuiltInMessage(11371),
+    static TMessageTexts texts{BuiltInMessage(11370),
+                               BuiltInMessage(11371),
                                std::string(BuiltInMessage(11372)) + "\n\r" + BuiltInMessage(11373),
-                               BuiltInMessage(11376)};
+                               BuiltInMessage(11376),
+                               BuiltInMessage(11374),
+                               BuiltInMessage(11375)};
     return texts;
 }
 
@@ -175,6 +178,8 @@ void ApplyLanguageToTexts() {
     m.illegalFormat = lang::GetLanguageText(11371);
     m.sramEraseQuestion = lang::GetLanguageText(11372) + "\n\r" + lang::GetLanguageText(11373);
     m.confirmationCaption = lang::GetLanguageText(11376);
+    m.receiptOpenQuestion = lang::GetLanguageText(11374);
+    m.receiptOpenNotice = lang::GetLanguageText(11375);
     Reload(PrinterErrorTexts(), 12100);
     Reload(PrinterBusyTexts(), 12500);
     Reload(MemoryFaultTexts(), 12600);

@@ -89,7 +89,9 @@ struct TMessageTexts {
     std::string errorCaption;        // every error box
     std::string illegalFormat;       // a reply that cannot be read
     std::string sramEraseQuestion;   // two lines joined by "\n\r"
-    std::string confirmationCaption; // the SRAM erase question's box
+    std::string confirmationCaption; // the SRAM erase question's box, the close questions'
+    std::string receiptOpenQuestion; // closing while a receipt is open on the sale pages
+    std::string receiptOpenNotice;   // the sale page opened on a printer holding a receipt
 };
 TMessageTexts& MessageTexts();
 

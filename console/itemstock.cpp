@@ -39,7 +39,8 @@ constexpr int kBatchDefaultStart = 200;
 struct PluState {
     std::optional<itemfile::ItemList> lines; // absent until a load finds its file
     std::string fileName;
-    bool batch = false; // the batch sale runs the lookup itself
+    itemfile::FileIdentity identity; // the file the lines were read from
+    bool batch = false;              // the batch sale runs the lookup itself
     // The barcode key the sale fields were last filled for, whether it had an item and whether
     // that item was refused (its PRICE no number); none once the barcode changes.
     struct LookedUp {
@@ -140,13 +141,15 @@ void LoadPluFile(TMainForm& form, const std::string& path) {
     plu.fileName.clear();
     plu.lookedUp.reset(); // the fields hold an item of the file before
     itemfile::ItemList loaded;
-    Status status = itemfile::LoadItemFile(path, loaded);
+    itemfile::FileIdentity identity;
+    Status status = itemfile::LoadItemFile(path, loaded, &identity);
     if (status.code == Status::Code::NotFound) return;
     if (!status.ok()) {
         plu.lines.emplace();
         throw std::runtime_error(status.message);
     }
     plu.lines = std::move(loaded);
+    plu.identity = identity;
     plu.fileName = path;
 }
 
@@ -162,6 +165,22 @@ namespace {
 
 enum class Lookup { NoItemFile, NotFound, Found, LetterAsked, PriceRefused };
 
+// The owner may save the file in the editor while the console sells: a file that is no longer
+// the one read (another one renamed over it, or written in place) is read again, so that a
+// lookup finds what was saved. One that has gone is sold from as it was read (a write-back
+// writes it anew); one that cannot be read stops the lookup with its error.
+void ReadAgainWhenChanged(PluState& plu) {
+    if (!plu.lines || plu.fileName.empty()) return;
+    if (itemfile::IdentifyFile(plu.fileName) == plu.identity) return;
+    itemfile::ItemList loaded;
+    itemfile::FileIdentity identity;
+    Status status = itemfile::LoadItemFile(plu.fileName, loaded, &identity);
+    if (status.code == Status::Code::NotFound) return;
+    if (!status.ok()) throw std::runtime_error(status.message);
+    plu.lines = std::move(loaded);
+    plu.identity = identity;
+}
+
 // An item's PRICE in the price field's form: its point or comma made the locale's separator,
 // so that the field reads the number the file holds. Empty for an empty PRICE; nothing for one
 // that is no number.
@@ -176,6 +195,7 @@ std::optional<QString> FieldPrice(const std::string& price) {
 // Fills the sale fields from the item of the barcode in edBarcode and asks for a tax letter
 // the item has none of; moves no focus.
 Lookup LookUpBarcode(TMainForm& form) {
+    ReadAgainWhenChanged(Plu(form));
     const itemfile::ItemList* plu = PluLines(form);
     if (!plu) return Lookup::NoItemFile;
     auto* name = Get<QLineEdit>(form, "edName");
@@ -254,7 +274,11 @@ SaleLookup LookUpBeforeSale(TMainForm& form) {
     auto* barcode = Get<QLineEdit>(form, "edBarcode");
     const std::string typed = EditBytes(barcode);
     const std::string_view key = BarcodeKey(typed);
-    if (key.empty()) return SaleLookup::Item;
+    if (key.empty()) {
+        // Sold by hand: its stock counts only where the file has an item without a barcode.
+        const itemfile::ItemList* plu = PluLines(form);
+        return !plu || plu->Find(key) ? SaleLookup::Item : SaleLookup::NoItem;
+    }
     const auto& last = Plu(form).lookedUp;
     if (last && last->key == key && last->refused) {
         barcode->setFocus();
@@ -301,8 +325,9 @@ Status AdjustPluStock(TMainForm& form, std::string_view barcode, bool add, Quant
 
 void ReportStockFailures(TMainForm& form, const std::vector<Status>& results) {
     QStringList failed;
+    // An item the file no longer has (its owner deleted it) is not updated either.
     for (const Status& s : results)
-        if (s.code == Status::Code::Failed) failed << lang::FromCharset(s.message);
+        if (!s.ok()) failed << lang::FromCharset(s.message);
     if (!failed.isEmpty())
         ShowErrorBox(&form, QStringLiteral("The item file was not updated:\n") +
                                 failed.join(QLatin1Char('\n')));

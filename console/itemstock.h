@@ -25,7 +25,8 @@ void LoadPluFile(TMainForm& form, const std::string& path);
 // "Load PLU": the open dialog, preset to the loaded file, then LoadPluFile.
 void bbtnLoadPluClick(TMainForm& form);
 
-// Leaving edBarcode: the item of the barcode (trailing blanks and control characters dropped)
+// Leaving edBarcode (the item file read again first when it changed on disk since it was
+// read): the item of the barcode (trailing blanks and control characters dropped)
 // fills name, price (its point or comma as the locale's separator), unit and tax letter, or the
 // fields are emptied when there is none, or with a box when its PRICE is no number.
 void edBarcodeExit(TMainForm& form);
@@ -48,7 +49,8 @@ void HookItemLookup(TMainForm& form);
 // a message naming the barcode and the cause.
 itemfile::Status AdjustPluStock(TMainForm& form, std::string_view barcode, bool add,
                                 Quantity quantity);
-// The error box for the failed updates among these; nothing for the others.
+// The error box for the updates among these that failed or found no item; nothing for the
+// others.
 void ReportStockFailures(TMainForm& form, const std::vector<itemfile::Status>& results);
 
 // The hidden batch sale: 100 items from the index in edBatch (200 when it is no number), one

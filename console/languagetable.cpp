@@ -156,6 +156,7 @@ constexpr LanguageRow kRows[] = {
     {9, "Pay1Btn", 11126, "Pay"},
     {9, "Label26", 11466, "System Number"},
     {9, "btnSetSysNum", 11467, "Set"},
+    {9, "BackBtn8", 10500, "Back To Menu"},
     // Page 10.
     {10, "Label28", 11130, "Depart ID:"},
     {10, "Label105", 11131, "Tax Type:"},

@@ -393,6 +393,7 @@ void TMainForm::UpdateProgramBtnClick() {
 }
 
 bool TMainForm::RunCommand(PortKind kind, std::string_view code, const CommandCall& call) {
+    if (closeAfterAbort_) return false;
     CommandScope running(*this);
     TFPrnResult result{};
     std::vector<char> buffer;
@@ -424,6 +425,7 @@ void TMainForm::bbtnExecClick() {
         edit->clear();
         return;
     }
+    if (closeAfterAbort_) return;
     CommandScope running(*this);
     OpenPort(PortKind::User);
     std::string code = text.substr(0, 2);
@@ -444,6 +446,7 @@ void TMainForm::bbtnExecClick() {
 
 void TMainForm::ShowCommandError(const TFPrnResult& result, const char* buffer,
                                  std::int32_t length) {
+    if (closeAfterAbort_) return;
     ShowErrorBox(this, lang::FromCharset(CommandErrorText(result, buffer, length)));
 }
 
@@ -473,6 +476,10 @@ void TMainForm::SetReplyHook(int code, ReplyHook hook) {
 
 void TMainForm::AddKeyPreview(KeyPreview handler) {
     keyPreviews_.push_back(std::move(handler));
+}
+
+void TMainForm::AddCloseQuestion(CloseQuestion question) {
+    closeQuestions_.push_back(std::move(question));
 }
 
 void TMainForm::BeginBusy() {
@@ -564,12 +571,24 @@ bool TMainForm::Idle() const {
 }
 
 bool TMainForm::FormCloseQuery() {
-    if (Idle()) return true;
+    const QString caption = lang::FromCharset(MessageTexts().confirmationCaption);
+    if (Idle()) {
+        // After Yes to the command's question nothing more is asked.
+        if (closeAfterAbort_) return true;
+        for (const CloseQuestion& question : closeQuestions_) {
+            const std::string text = question();
+            if (text.empty()) continue;
+            if (ShowMessageBox(this, QMessageBox::Question, caption, lang::FromCharset(text),
+                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                return false;
+        }
+        return true;
+    }
     // Asked once: after Yes the timer closes the window as soon as the command has ended.
     if (closeAfterAbort_) return false;
-    auto answer = ShowMessageBox(
-        this, QMessageBox::Question, lang::FromCharset(MessageTexts().confirmationCaption),
-        QString::fromLatin1(kCloseQuestion), QMessageBox::Yes | QMessageBox::No);
+    auto answer =
+        ShowMessageBox(this, QMessageBox::Question, caption, QString::fromLatin1(kCloseQuestion),
+                       QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         user_.AbortFPrn();
         closeAfterAbort_ = true;

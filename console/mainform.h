@@ -153,7 +153,8 @@ public:
     // The command pattern: open the library's port, size query, a zero-filled buffer (none for
     // a size of 0 or less), the call again with a fresh record; then the error box or the reply
     // dump with `code`. The form is busy (BusyScope) from the size query to the reply. True when
-    // the command succeeded; the caller picks the page.
+    // the command succeeded; the caller picks the page. Once the user has chosen to exit during
+    // a command, nothing more is sent (false).
     bool RunCommand(PortKind kind, std::string_view code, const CommandCall& call);
     // Marks the form as inside a command for its lifetime: closing waits until it ends.
     class CommandScope {
@@ -182,7 +183,8 @@ public:
         TMainForm& form_;
     };
 
-    // The error box of a failed command: CommandErrorText of the result.
+    // The error box of a failed command: CommandErrorText of the result; none once the user has
+    // chosen to exit during a command (the box would only hold the window open).
     void ShowCommandError(const TFPrnResult& result, const char* buffer, std::int32_t length);
     // Appends the dump of the reply to ListBox1, selects its last line, then decodes it.
     void ShowReturnBuffer(std::string_view code, const char* buffer, std::int32_t length);
@@ -196,6 +198,11 @@ public:
     // the focus, in the order added, guarded; one that returns true takes the key.
     using KeyPreview = std::function<bool(QKeyEvent& key)>;
     void AddKeyPreview(KeyPreview handler);
+
+    // Asked before the window closes while no command runs: a question (8-bit text) for a Yes
+    // or No box, or empty when there is nothing to ask. No keeps the window open.
+    using CloseQuestion = std::function<std::string()>;
+    void AddCloseQuestion(CloseQuestion question);
 
     // State that a page group keeps for the life of the form, made on first use.
     template <typename T> T& GroupState() {
@@ -240,6 +247,7 @@ private:
     std::vector<QWidget*> pages_;
     std::map<int, ReplyHook> replyHooks_;
     std::vector<KeyPreview> keyPreviews_;
+    std::vector<CloseQuestion> closeQuestions_;
     std::map<std::type_index, std::shared_ptr<void>> groupStates_;
 
     bool userPortOpen_ = false;

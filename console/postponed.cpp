@@ -49,7 +49,7 @@ void Postpone(TMainForm& form) {
     receipts.stored[static_cast<std::size_t>(*slot - 1)] = {
         true, lines, total, tax, form.Button(QStringLiteral("bbtnDiscount"))->isEnabled()};
     receipts.next = SlotAfter(*slot);
-    form.Button(QStringLiteral("bbtnSale"))->click();
+    bbtnSaleClick(form);
     // The receipt left the page: the next one guards its own.
     ReceiptStarted(form) = false;
     form.Button(QStringLiteral("btnCancelPostpone"))->setEnabled(true);
@@ -67,7 +67,7 @@ void CompletePostponed(TMainForm& form) {
             form.User().cmInvoiceInfo(r, 1, n, held.total.Value(), held.tax.Value(), b, len);
         }))
         return;
-    form.Button(QStringLiteral("bbtnSale"))->click();
+    bbtnSaleClick(form);
     SetSaleLines(form, held.lines);
     form.Control<QLineEdit>(QStringLiteral("edTotal"))
         ->setText(lang::FromCharset(FixedText(held.total)));

@@ -13,6 +13,7 @@
 #include "mainform.h"
 #include "messagebox.h"
 #include "pageedits.h"
+#include "replydecode.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -41,6 +43,8 @@ constexpr int kMessageNoItemFile = 11445;
 constexpr int kCaptionDiscount = 11099;
 constexpr int kCaptionIncrease = 11100;
 constexpr std::size_t kSystemNumberWidth = 16;
+// The printer's refusal of a command its receipt state does not allow ("E005").
+constexpr std::int32_t kSequenceRefused = 5;
 
 struct SaleState {
     bool receiptStarted = false;
@@ -108,6 +112,25 @@ QListWidgetItem* NewLineItem(const SaleLine& line) {
     item->setData(Qt::UserRole, FieldsOf(line));
     item->setData(kStockInFileRole, line.stockInFile);
     return item;
+}
+
+// Whether the printer holds an open receipt, by its software status (dumped as every reply is,
+// but not shown on its page); nothing when the query failed, its box saying why.
+std::optional<bool> PrinterHoldsReceipt(TMainForm& form) {
+    std::string reply;
+    std::int32_t size = 0;
+    if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
+            form.User().cmSoftwareStatus(r, b, n);
+            if (!b) {
+                size = *n;
+            } else if (r->Code >= 0) {
+                reply.assign(b, static_cast<std::size_t>(std::clamp<std::int32_t>(*n, 0, size)));
+            }
+        }))
+        return std::nullopt;
+    const std::optional<SoftwareStatus> status = ParseSoftwareStatus(reply, "", "");
+    if (!status) return std::nullopt;
+    return status->receiptOpen;
 }
 
 // Every stock update of a receipt's lines, reported together.
@@ -325,8 +348,10 @@ void BuildSalePage(TMainForm& form) {
                  [&form] { form.RunCommand(PortKind::User, "", form.User().cmPrintSubTotal); });
     form.OnClick(NewButton(page, "btnSaleOK", QRect(8, 300, 104, 30)), [&form] {
         const QString total = Edit(form, "edTotal")->text();
-        if (total.isEmpty()) return;
+        // Nothing sold, nothing to pay: the page would refuse every payment.
+        if (total.isEmpty() || SaleList(form)->count() == 0) return;
         ReceiptStarted(form) = false;
+        Enable(form, "BackBtn8", false);
         form.ShowPage(9);
         Get<QLabel>(form, "TotalLabel")->setText(total);
         QLineEdit* cash = Edit(form, "CashEdit");
@@ -354,10 +379,18 @@ void Pay(TMainForm& form, const char* amountEdit, const char* amountLabel, std::
     const std::optional<Money> amount =
         TypedFixed<2>(Edit(form, amountEdit), Named(form, amountLabel), Money{});
     if (!amount) return;
+    TFPrnResult outcome{};
     if (!form.RunCommand(PortKind::User, "", [&](TFPrnResult* r, char* b, std::int32_t* n) {
             form.User().cmPayment(r, type, name.c_str(), amount->Value(), b, n);
-        }))
+            outcome = *r;
+        })) {
+        // The printer no longer holds the receipt (ended or lost there): nothing is left to pay,
+        // and the page lets the cashier go.
+        if (outcome.Code == -4 && outcome.ErrorNumber == kSequenceRefused &&
+            PrinterHoldsReceipt(form) == false)
+            Enable(form, "BackBtn8", true);
         return;
+    }
     QLabel* label = Get<QLabel>(form, "TotalLabel");
     const Money remaining = Sum(label->text()) - *amount;
     label->setText(SumText(remaining));
@@ -389,6 +422,8 @@ void BuildPayPage(TMainForm& form) {
             form.User().cmSetSysNum(r, number.c_str(), b, n);
         });
     });
+    // Enabled only once the printer says that it holds no receipt to pay.
+    form.AddBackButton(9, "BackBtn8", kBackAt)->setEnabled(false);
 }
 
 void BuildFooterPage(TMainForm& form) {
@@ -499,7 +534,13 @@ void BuildPackagePage(TMainForm& form) {
 void ConnectMenu(TMainForm& form) {
     form.OnClick(QStringLiteral("bbtnReceiveAccount"), [&form] { form.ShowPage(6); });
     form.OnClick(QStringLiteral("bbtnPaidOut"), [&form] { form.ShowPage(7); });
-    form.OnClick(QStringLiteral("bbtnSale"), [&form] { bbtnSaleClick(form); });
+    form.OnClick(QStringLiteral("bbtnSale"), [&form] {
+        bbtnSaleClick(form);
+        // A receipt left open (the console closed or the printer restarted meanwhile) would take
+        // this receipt's sales on top of its own.
+        if (form.CurrentPage() == 8 && PrinterHoldsReceipt(form) == true)
+            ShowPlainMessage(&form, lang::FromCharset(MessageTexts().receiptOpenNotice));
+    });
     form.OnClick(QStringLiteral("bbtnCloseRecp"), [&form] { ShowFooterPage(form, false); });
     form.OnClick(QStringLiteral("bbtnRtnPackage"), [&form] {
         form.ShowPage(24);
@@ -512,6 +553,19 @@ void ConnectMenu(TMainForm& form) {
     form.OpenDialog1->setNameFilter(QStringLiteral("Plu Files (*.plu)"));
 }
 
+// A receipt begun on the sale page, or not yet paid on the pay page, stays open on the printer
+// when the window closes.
+bool ReceiptOpenOnSalePages(TMainForm& form) {
+    switch (form.CurrentPage()) {
+    case 8:
+        return ReceiptStarted(form);
+    case 9:
+        return !form.Button(QStringLiteral("BackBtn8"))->isEnabled();
+    default:
+        return false;
+    }
+}
+
 void BuildSalePages(TMainForm& form) {
     BuildDrawerPages(form);
     BuildSalePage(form);
@@ -519,6 +573,9 @@ void BuildSalePages(TMainForm& form) {
     BuildFooterPage(form);
     BuildPackagePage(form);
     ConnectMenu(form);
+    form.AddCloseQuestion([&form] {
+        return ReceiptOpenOnSalePages(form) ? MessageTexts().receiptOpenQuestion : std::string();
+    });
 }
 
 FPRN_CONSOLE_PAGES(Sales, {"sales", {6, 7, 8, 9, 19, 24}, BuildSalePages});

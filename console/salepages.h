@@ -22,7 +22,8 @@ std::vector<SaleLine> SaleLines(TMainForm& form);
 void AppendSaleLine(TMainForm& form, const SaleLine& line);
 void SetSaleLines(TMainForm& form, const std::vector<SaleLine>& lines);
 
-// "Sale" on the menu: opens an empty receipt on page 8, or says that no item file is loaded.
+// Opens an empty receipt on page 8, or says that no item file is loaded. "Sale" on the menu
+// then asks the printer's status and says when the printer still holds an open receipt.
 void bbtnSaleClick(TMainForm& form);
 // "Sale Item": sells what the fields of page 8 hold.
 void btnSaleItemClick(TMainForm& form);

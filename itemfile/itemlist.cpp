@@ -55,9 +55,9 @@ Bytes ItemList::Joined() const {
     return out;
 }
 
-Status LoadItemFile(const std::string& path, ItemList& list) {
+Status LoadItemFile(const std::string& path, ItemList& list, FileIdentity* identity) {
     Bytes content;
-    Status status = ReadWholeFile(path, content);
+    Status status = ReadWholeFile(path, content, identity);
     if (status.ok()) list.Assign(content);
     return status;
 }

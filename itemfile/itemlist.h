@@ -43,8 +43,8 @@ private:
     CaseFold fold_ = CaseFold::Latin1();
 };
 
-// Reads the file into `list`. A missing file gives NotFound, an unreadable one an error; the
-// list is unchanged in both cases.
-Status LoadItemFile(const std::string& path, ItemList& list);
+// Reads the file into `list`, and which file it was into `identity` when given. A missing file
+// gives NotFound, an unreadable one an error; the list is unchanged in both cases.
+Status LoadItemFile(const std::string& path, ItemList& list, FileIdentity* identity = nullptr);
 
 } // namespace fprn::itemfile

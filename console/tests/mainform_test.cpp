@@ -250,7 +250,14 @@ TEST_F(FormTest, TheDumpShowsWhatTheCommandReturnedAndErrorsTheDriversMessage) {
 TEST_F(FormTest, ClosingDuringASilentPrinterAsksOnceAndClosesAfterTheAbort) {
     MakeForm();
     form->show();
-    printer.PushReaction(Reaction::Silent());
+    // The first close comes once the printer has the frame, while the command waits for its
+    // answer.
+    emu::Printer silent([this](const emu::ReceivedFrame&) {
+        QMetaObject::invokeMethod(
+            form.get(), [this] { form->close(); }, Qt::QueuedConnection);
+    });
+    const fprn::test::ScopedEnv toSilent("FPRN_COM2", silent.SlavePath().c_str());
+    silent.PushReaction(Reaction::Silent());
     boxes.answers = {QMessageBox::No, QMessageBox::Yes};
     int question = 0;
     boxes.onBox = [&](const BoxRecorder::Box& box) {
@@ -258,12 +265,11 @@ TEST_F(FormTest, ClosingDuringASilentPrinterAsksOnceAndClosesAfterTheAbort) {
         // After No the window stays and may be closed again; after Yes a close asks nothing.
         if (++question <= 2) QTimer::singleShot(0, form.get(), [&] { form->close(); });
     };
-    QTimer::singleShot(0, form.get(), [&] { form->close(); });
     Click("bbtnChkHw");
-    ASSERT_TRUE(printer.WaitForFrames(1, 5s));
+    // The aborted command's failure brings no box: nothing holds the window.
     EXPECT_EQ(boxes.Take(), (std::vector<QString>{"Command is executing, exit now?",
-                                                  "Command is executing, exit now?", "Time Out"}));
-    EXPECT_EQ(printer.Received().size(), 1u) << "aborted before a resend";
+                                                  "Command is executing, exit now?"}));
+    EXPECT_EQ(silent.Received().size(), 1u) << "aborted before a resend";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000));
     EXPECT_FALSE(form->UserPortOpen());
     EXPECT_TRUE(boxes.Take().empty());

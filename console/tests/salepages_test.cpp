@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -93,6 +94,12 @@ protected:
         ASSERT_EQ(form->CurrentPage(), 19);
         Click(how);
     }
+    // Saves the item file as the editor does: a new file renamed over it.
+    void SaveAsTheEditorDoes(const std::string& content) {
+        const std::string fresh = items + ".new";
+        std::ofstream(fresh, std::ios::binary) << content;
+        ASSERT_EQ(std::rename(fresh.c_str(), items.c_str()), 0);
+    }
 
     StrList NewTexts() {
         auto all = Texts();
@@ -150,6 +157,7 @@ TEST_F(SalesTest, ItemFileLookupAndStock) {
     EXPECT_EQ(*PluBarcodes(*form), (StrList{"5900000000028", "4001", "123"}));
 
     Click("bbtnSale");
+    NewTexts(); // the status the page asks as it opens
     ASSERT_EQ(form->CurrentPage(), 8);
     LeaveBarcode("5900000000028");
     EXPECT_EQ(Edit("edName")->text(), "MILK");
@@ -272,6 +280,7 @@ TEST_F(SalesTest, ASaleWithoutANameOrAPriceSendsNothingAndSaysWhich) {
 TEST_F(SalesTest, ReceiptSalesCancelDiscountsPaymentsAndDrawer) {
     Load();
     Click("bbtnSale");
+    NewTexts();
     EXPECT_FALSE(Enabled("bbtnDiscount"));
     Sell("1.5", "2.25", "A", "TEA", "pcs");
     EXPECT_EQ(Total(), "3.38");
@@ -386,6 +395,7 @@ TEST_F(SalesTest, ReceiptSalesCancelDiscountsPaymentsAndDrawer) {
 TEST_F(SalesTest, LimitsAndRefusalsChangeNothing) {
     Load();
     Click("bbtnSale");
+    NewTexts();
     Sell("1", "999999.99", "A", "DEAR");
     EXPECT_EQ(NewTexts(), StrList{texts::SaleItem(1, "", 999999.99, "01", "DEAR", 0, 0)});
     const QString limit = Format(11444, "0");
@@ -475,6 +485,7 @@ TEST_F(SalesTest, LimitsAndRefusalsChangeNothing) {
 TEST_F(SalesTest, FieldsHoldingTheDelimiterCancelTheItemSold) {
     Load();
     Click("bbtnSale");
+    NewTexts();
     Sell("1", "3", "A", "AB-");
     Sell("2", "1.5", "B", "A---B", "-");
     Select(0);
@@ -931,6 +942,7 @@ TEST_F(SalesTest, ClicksWhileThePrinterHoldsItsAnswerAreDropped) {
 
     // "Pay" during the second sale of a receipt.
     Click("bbtnSale");
+    NewTexts();
     LeaveBarcode("4001");
     Click("btnSaleItem");
     LeaveBarcode("5900000000028");
@@ -963,6 +975,87 @@ TEST_F(SalesTest, ARefusedPackagePaymentLeavesTheWayBackOpen) {
     EXPECT_EQ(form->CurrentPage(), 24);
     EXPECT_EQ(Edit("edTotal2")->text(), "1.25");
     Click("BitBtn15");
+    EXPECT_EQ(form->CurrentPage(), 1);
+}
+
+// The owner saves the item file in the editor while the console sells: the next scan sells at
+// the price saved, and an item deleted there is no longer found.
+TEST_F(SalesTest, AScanFindsTheItemFileAsItsOwnerLastSavedIt) {
+    Load();
+    Click("bbtnSale");
+    LeaveBarcode("4001");
+    Click("btnSaleItem");
+    std::string saved = ItemFile();
+    saved.replace(saved.find("2.25"), 4, "3.10");
+    saved.erase(0, saved.find('\n') + 1); // MILK
+    SaveAsTheEditorDoes(saved);
+    NewTexts();
+    LeaveBarcode("4001");
+    Click("btnSaleItem");
+    EXPECT_EQ(NewTexts(), StrList{texts::SaleItem(1, "pcs", 3.10, "03", "BREAD", 0, 0)});
+    LeaveBarcode("5900000000028");
+    EXPECT_EQ(Edit("edName")->text(), "");
+    EXPECT_TRUE(boxes.Take().empty());
+}
+
+// An item its owner deleted between the scan and the sale: the sale stands, and the write-back
+// that finds no item says so.
+TEST_F(SalesTest, AWriteBackThatFindsNoItemSaysSo) {
+    Load();
+    Click("bbtnSale");
+    LeaveBarcode("5900000000028");
+    const std::string saved = kItems.substr(kItems.find('\n') + 1);
+    SaveAsTheEditorDoes(saved);
+    Click("btnSaleItem");
+    EXPECT_EQ(SaleLinesShown().size(), 1u);
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{"The item file was not updated:\nNo item "
+                                                 "\"5900000000028\" in the item file"});
+    EXPECT_EQ(ItemFile(), saved);
+}
+
+// Closing the window with a receipt open on the sale or the pay page asks first; after Yes and
+// a restart, the sale page says that the printer still holds that receipt.
+TEST_F(SalesTest, AReceiptLeftOpenIsAskedAboutAndSaidAfterARestart) {
+    const QString question = "A receipt is open, exit now?";
+    Load();
+    Click("bbtnSale");
+    Sell("1", "2", "A", "TEA");
+    boxes.answers = {QMessageBox::No};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{question});
+    Click("btnSaleOK");
+    boxes.answers = {QMessageBox::Yes};
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{question});
+
+    form.reset();
+    MakeForm();
+    Load();
+    Click("bbtnSale");
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{"The printer holds an open receipt: cancel it, or "
+                                                 "pay and close it, before the next sale"});
+    EXPECT_EQ(form->CurrentPage(), 8);
+}
+
+// "Pay" with nothing sold stays on the sale page. The pay page of a receipt the printer no
+// longer holds (cancelled there) lets the cashier go once the printer refuses a payment.
+TEST_F(SalesTest, PayNeedsASaleAndThePayPageLetsGoOfAReceiptThePrinterLost) {
+    Load();
+    Click("bbtnSale");
+    Click("btnSaleOK");
+    EXPECT_EQ(form->CurrentPage(), 8);
+    Sell("1", "2", "A", "TEA");
+    Click("btnSaleOK");
+    ASSERT_EQ(form->CurrentPage(), 9);
+    EXPECT_FALSE(Enabled("BackBtn8"));
+    ASSERT_TRUE(
+        form->RunCommand(PortKind::User, "", [this](TFPrnResult* r, char* b, std::int32_t* n) {
+            user.cmReceiptCancel(r, "", b, n);
+        }));
+    Click("CashBtn");
+    EXPECT_EQ(boxes.Take(), std::vector<QString>{PrinterError(5)});
+    ASSERT_TRUE(Enabled("BackBtn8"));
+    Click("BackBtn8");
     EXPECT_EQ(form->CurrentPage(), 1);
 }
 
