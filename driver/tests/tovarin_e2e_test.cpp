@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include "msgqueue.h"
 #include "printer.h"
+#include "ptypair.h"
 #include "tempdir.h"
 #include "timer.h"
 #include "tovarinlib.h"
@@ -17,8 +18,10 @@
 #include <functional>
 #include <poll.h>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -443,6 +446,35 @@ TEST_F(TovarinE2E, WholeNumbersWiderThanTheirFieldsAreRefused) {
         EXPECT_NE(r_.Code, FPRN_ARGUMENT_ERROR) << f.field;
         EXPECT_EQ(printer_.Received().size(), ++sent) << f.field;
     }
+}
+
+// A host that blocks SIGINT and SIGTERM after OpenFPrn, to take them with sigwait, gets them:
+// the library's threads leave them to the host. In a child process, which a library thread
+// that took one would end.
+TEST(TovarinSignals, AHostBlockingSignalsAfterOpenTakesThemWithSigwait) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        fprn::test::PtyPair pty;
+        fprn::plat::DynLib lib;
+        if (!lib.Load(fprn::plat::ProgramFolder() + "libtovarin.so")) ::_exit(2);
+        auto open = reinterpret_cast<decltype(&::OpenFPrn)>(lib.Symbol("OpenFPrn"));
+        if (!open || open(pty.slavePath().c_str(), 9600) != 0) ::_exit(3);
+        sigset_t host;
+        ::sigemptyset(&host);
+        ::sigaddset(&host, SIGINT);
+        ::sigaddset(&host, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &host, nullptr);
+        ::kill(::getpid(), SIGINT);
+        ::kill(::getpid(), SIGTERM);
+        const timespec wait{5, 0};
+        const int first = ::sigtimedwait(&host, nullptr, &wait);
+        const int second = ::sigtimedwait(&host, nullptr, &wait);
+        ::_exit(first + second == SIGINT + SIGTERM ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(TovarinE2E, NullPointersFromTheHostDoNotCrash) {
