@@ -49,11 +49,15 @@ FPRN_API void cmSetTaxID(TFPrnResult* r, const char* taxId, int32_t format, char
  * was. A non-zero low byte of `full` asks for a full update. Call it on the thread of the host's
  * QApplication; a host without one gets an application for the call when its platform is
  * checked to start: an X display that answers at DISPLAY, a Wayland display, or QT_QPA_PLATFORM
- * offscreen, minimal or vnc (other platforms cannot be checked beforehand). Returns 0 when the
- * procedure ran to its end, whatever its dialog showed (a cancelled choice, a refused file, a
- * failed or cancelled download), and -1 when an error escaped it, when it cannot run (no display,
- * no widget application, the wrong thread: a message goes to stderr) or while another update runs.
- */
+ * offscreen, minimal or vnc (other platforms cannot be checked beforehand). Qt keeps the thread
+ * of the first such call as its main thread for the process: make every call on that thread
+ * (another one is refused). For such a call the asynchronous signals (SIGINT, SIGTERM, ...)
+ * are blocked in the calling thread, so that the toolkit's threads, one of which stays for the
+ * process's life, leave them to the host: one that comes meanwhile goes to another of the
+ * host's threads or waits until the call returns. Returns 0 when the procedure ran to its end,
+ * whatever its dialog showed (a cancelled choice, a refused file, a failed or cancelled
+ * download), and -1 when an error escaped it, when it cannot run (no display, no widget
+ * application, the wrong thread: a message goes to stderr) or while another update runs. */
 FPRN_API int32_t UpdateFPrnProgram(uintptr_t owner, const char* port, int32_t full);
 
 #ifdef __cplusplus
