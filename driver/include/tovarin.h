@@ -1,14 +1,13 @@
 /* User driver library of the fiscal receipt printer (libtovarin.so).
  *
  * Calling rules
- * - Call every function from the thread that called OpenFPrn. A command blocks until it ends
- *   but keeps serving that thread's message queue (and, through the platform's host hook, the
- *   host's GUI events); from there the host may call isCommandExecuting, AbortFPrn and further
- *   commands, which are refused as busy (-2). AbortFPrn alone may also come from another
- *   thread: it ends the running command's wait at once (-3). A command from another thread is
- *   refused at once with -7 and nothing is sent; CloseFPrn from another thread returns -7 and
- *   leaves the port open (a line on stderr says why). A size query (length 0) is answered on
- *   any thread.
+ * - Call every function from the thread that called OpenFPrn. A command blocks that thread
+ *   until it ends (the library serves its own work on it meanwhile), so a host that must keep
+ *   an event loop running (a GUI) makes its calls from a thread of its own. AbortFPrn alone may
+ *   also come from another thread: it ends the running command's wait at once (-3). A command
+ *   from another thread is refused at once with -7 and nothing is sent; CloseFPrn from another
+ *   thread returns -7 and leaves the port open (a line on stderr says why). A size query
+ *   (length 0) is answered on any thread.
  * - A reply frame that carries the sequence number of an earlier command that was sent but
  *   ended without its answer (no reply in time, an abort) is that command's late answer: it
  *   stays in the trace log and is not taken for the running command, until that number is used
@@ -24,9 +23,14 @@
  *    0  success
  *   -1  port not open
  *   -2  another command is executing
- *   -3  no valid reply (three sends timed out, or aborted)
+ *   -3  no valid reply (three sends timed out, or aborted). This does not mean "not done": the
+ *       printer may have carried the command out and its answer come too late (it is dropped,
+ *       see above). Before repeating a command that changes something (a sale, a payment, a
+ *       cash movement, a report), check the printer's state (cmSoftwareStatus: receipt open,
+ *       payment started, subtotal; cmCashInDrawer; the last Z number of cmHardwareStatus).
  *   -4, -5, -6  the printer answered "E0nn", "P0nn" or "M0nn"; nn is in ErrorNumber (the
- *       texts: FPrnLoadString of libpeltrane.so, 12100 + nn, 12500 + nn, 12600 + nn)
+ *       texts: FPrnLoadString of libpeltrane.so, declared in peltrane.h, 12100 + nn, 12500 +
+ *       nn, 12600 + nn)
  *   -7  FPRN_DRIVER_ERROR: a file of the driver failed (the trace log "FiscPrn.log" or an
  *       upload capture file), e.g. "Stream write error" or "Fail to clear file _Plu.mem";
  *       the command was not completed. Also a call from a thread other than OpenFPrn's

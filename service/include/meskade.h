@@ -20,7 +20,9 @@ extern "C" {
 
 /* As in tovarin.h: 0 opened, -1 already open, -2 the port cannot be opened (errno says why). */
 FPRN_API int32_t OpenFPrn(const char* port, int32_t baudRate);
-/* As in tovarin.h: -2 while a command of this library executes, else 0. */
+/* As in tovarin.h: -2 while a command of this library executes, -7 when the caller may not
+ * close it (the calling rules of tovarin.h; the port stays open and a line on stderr says
+ * why), else 0. */
 FPRN_API int32_t CloseFPrn(void);
 /* As in tovarin.h: ends this library's running command with -3; always 0. */
 FPRN_API int32_t AbortFPrn(void);
@@ -37,8 +39,10 @@ FPRN_API void cmSetID(TFPrnResult* r, const char* idCode, const char* idNumber, 
                       int32_t* len);
 /* Sets the tax identification: `taxId` ten digits (cut or padded to 10 characters); `format`
  * the lengths of its groups as four hexadecimal digits that add up to 10 (0x3322 shows
- * 123-456-78-90), 0 for no grouping. A non-zero format sends its high and its low byte (a zero
- * byte ends the text there), format 0 sends 0xEE 0xEE. Refused once the printer is fiscal. */
+ * 123-456-78-90), 0 for no grouping. A non-zero format sends its high and its low byte, a zero
+ * byte too (0x5500 sends 0x55 0x00), so the text always has its 14 bytes; format 0 sends
+ * 0xEE 0xEE; a format outside 0 to 0xFFFF is refused with -8. Refused once the printer is
+ * fiscal. */
 FPRN_API void cmSetTaxID(TFPrnResult* r, const char* taxId, int32_t format, char* buf,
                          int32_t* len);
 
