@@ -1,7 +1,8 @@
 # What `cmake --install` puts under the prefix: the driver libraries (runtime names .so.1), the
 # platform library they need, the language library, the console and the item editor, the headers under
-# include/fprn/ and a pkg-config file per driver library. Libraries find each other beside
-# themselves, the programs find them in ../<libdir>.
+# include/fprn/ and, for each driver library and the language library, a pkg-config file and a
+# CMake package. Libraries find each other beside themselves, the programs find them in
+# ../<libdir>.
 set(fprn_libraries)
 foreach(lib tovarin meskade)
     if(TARGET ${lib})
@@ -43,17 +44,40 @@ endif()
 
 install(FILES driver/include/tovarin.h driver/include/tovarin_types.h service/include/meskade.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fprn)
-# Relocatable: the prefix is found from where the .pc file lies.
+if(TARGET peltrane)
+    install(FILES console/peltrane/include/peltrane.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fprn)
+endif()
+# Relocatable: the prefix is found from where the .pc file or the package file lies.
+include(CMakePackageConfigHelpers)
 file(RELATIVE_PATH FPRN_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-foreach(pc tovarin meskade)
+foreach(pc tovarin meskade peltrane)
     if(NOT TARGET ${pc})
         continue()
     endif()
-    # A library's version is that of its interface, the number its runtime name carries.
+    # A library's version is that of its interface, the number its runtime name carries (the
+    # language library's runtime name has none: its one function has never changed).
     get_target_property(FPRN_PC_VERSION ${pc} SOVERSION)
+    if(NOT FPRN_PC_VERSION)
+        set(FPRN_PC_VERSION 1)
+    endif()
     configure_file(pkgconfig/${pc}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
     install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${pc}.pc
             DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+    set(FPRN_PACKAGE ${pc})
+    set(fprn_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${pc})
+    file(RELATIVE_PATH FPRN_CONFIG_TO_PREFIX ${CMAKE_INSTALL_PREFIX}/${fprn_config_dir}
+         ${CMAKE_INSTALL_PREFIX})
+    configure_file(pkgconfig/package-config.cmake.in
+                   ${CMAKE_BINARY_DIR}/pkgconfig/${pc}-config.cmake.in @ONLY)
+    # The library's runtime name comes from its target.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/cmake/${pc}/${pc}-config.cmake
+         INPUT ${CMAKE_BINARY_DIR}/pkgconfig/${pc}-config.cmake.in)
+    write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/${pc}/${pc}-config-version.cmake
+                                     VERSION ${FPRN_PC_VERSION} COMPATIBILITY SameMajorVersion)
+    install(FILES ${CMAKE_BINARY_DIR}/cmake/${pc}/${pc}-config.cmake
+                  ${CMAKE_BINARY_DIR}/cmake/${pc}/${pc}-config-version.cmake
+            DESTINATION ${fprn_config_dir})
 endforeach()
 
 # The installation checked in a temporary prefix.

@@ -21,7 +21,7 @@ Bytes ItemText(const char* code, double quantity, BytesView unit, double price,
     t += RightExact(CText(unit), 4);
     t += PriceField(price, "price");
     t += RightExact(CText(department), 2);
-    t += Dec(packageFlag);
+    t += DecField(packageFlag, 1, "package flag");
     t += PriceField(packagePrice, "return-package price");
     t += LeftMin(CText(name), 32);
     return t;
@@ -40,7 +40,11 @@ Bytes WithText(const char* code, BytesView text) {
     return Bytes(code) + Bytes(CText(text));
 }
 
+// The address is the text's last field: the printer reads every digit, but a negative one
+// would go out as a huge address.
 Bytes DumpText(const char* code, int address) {
+    if (address < 0)
+        throw ArgumentError("address out of range: " + std::to_string(address) + " is negative");
     return Bytes(code) + HexMin(static_cast<std::uint32_t>(address), 5);
 }
 
@@ -51,7 +55,7 @@ Bytes PrnProgramReport() {
 }
 
 Bytes SetHeadMessage(int line, int second, BytesView message) {
-    return "01" + Dec(line) + Dec(second) + Bytes(CText(message));
+    return "01" + DecField(line, 1, "line") + DecField(second, 1, "second") + Bytes(CText(message));
 }
 
 Bytes SetDepartName(BytesView number, BytesView name, BytesView taxLetter) {
@@ -61,34 +65,40 @@ Bytes SetDepartName(BytesView number, BytesView name, BytesView taxLetter) {
 
 Bytes SetVatRate(const std::array<int, 9>& rates, BytesView taxLetter) {
     Bytes t = "03";
-    for (int rate : rates) t += rate == 255 ? Bytes(4, static_cast<char>(0xFF)) : DecMin(rate, 4);
+    for (int rate : rates)
+        t += rate == 255 ? Bytes(4, static_cast<char>(0xFF)) : DecField(rate, 4, "rate");
     t += CText(taxLetter);
     return t;
 }
 
 Bytes SetTime(int hour, int minute, int second) {
-    return "04" + DecMin(hour, 2) + DecMin(minute, 2) + DecMin(second, 2);
+    return "04" + DecField(hour, 2, "hour") + DecField(minute, 2, "minute") +
+           DecField(second, 2, "second");
 }
 
 Bytes XReport(int type) {
-    return "10" + DecMin(type, 1);
+    return "10" + DecField(type, 1, "type");
 }
 Bytes ZReport() {
     return "20";
 }
 
 Bytes MemReportByZNo(int type, int firstZ, int lastZ) {
-    return "21" + DecMin(firstZ, 4) + DecMin(lastZ, 4) + DecMin(type, 1);
+    return "21" + DecField(firstZ, 4, "first Z") + DecField(lastZ, 4, "last Z") +
+           DecField(type, 1, "type");
 }
 
 Bytes MemReportByDate(int type, int fromDay, int fromMonth, int fromYear, int toDay, int toMonth,
                       int toYear) {
-    return "22" + DecMin(fromDay, 2) + DecMin(fromMonth, 2) + DecMin(fromYear, 2) +
-           DecMin(toDay, 2) + DecMin(toMonth, 2) + DecMin(toYear, 2) + Dec(type);
+    return "22" + DecField(fromDay, 2, "from day") + DecField(fromMonth, 2, "from month") +
+           DecField(fromYear, 2, "from year") + DecField(toDay, 2, "to day") +
+           DecField(toMonth, 2, "to month") + DecField(toYear, 2, "to year") +
+           DecField(type, 1, "type");
 }
 
 Bytes MemReportMonthly(int type, int month, int year) {
-    return "23" + DecMin(month, 2) + DecMin(year, 2) + Dec(type);
+    return "23" + DecField(month, 2, "month") + DecField(year, 2, "year") +
+           DecField(type, 1, "type");
 }
 
 Bytes SaleItem(double quantity, BytesView unit, double price, BytesView department, BytesView name,
@@ -102,11 +112,15 @@ Bytes CancelItem(double quantity, BytesView unit, double price, BytesView depart
 }
 
 Bytes Discount(int base, int value, bool discount, bool /*amount: same layout either way*/) {
-    return Bytes(discount ? "32" : "38") + Dec(base) + DecMin(value, 4);
+    // The value is the text's last field: the printer reads every digit (a discount of 100 %
+    // is 10000), but no sign.
+    return Bytes(discount ? "32" : "38") + DecField(base, 1, "base") +
+           (value < 0 ? DecField(value, 4, "value") : DecMin(value, 4));
 }
 
 Bytes Payment(int type, BytesView name, double amount) {
-    return "33" + Dec(type) + LeftMin(CText(name), 20) + Dec(ScaleRound(amount, 100, "amount"));
+    return "33" + DecField(type, 1, "type") + LeftMin(CText(name), 20) +
+           Dec(ScaleRound(amount, 100, "amount"));
 }
 
 Bytes ReceiptClose(BytesView text) {
@@ -132,7 +146,7 @@ Bytes SoftwareStatus() {
 }
 
 Bytes SetDate(int day, int month, int year) {
-    return "42" + DecMin(day, 2) + DecMin(month, 2) + DecMin(year, 2);
+    return "42" + DecField(day, 2, "day") + DecField(month, 2, "month") + DecField(year, 2, "year");
 }
 
 Bytes SRAMDump(int address) {
@@ -149,7 +163,7 @@ Bytes ROMDump(int address) {
 }
 
 Bytes InvoiceInfo(int first, int second, double firstAmount, double secondAmount) {
-    return "638" + DecMin(first, 1) + DecMin(second, 6) +
+    return "638" + DecField(first, 1, "first") + DecField(second, 6, "second") +
            DecMin(ScaleRoundField(firstAmount, 1, 12, "first amount"), 12) +
            DecMin(ScaleRoundField(secondAmount, 1, 12, "second amount"), 12);
 }
@@ -217,7 +231,7 @@ Bytes UploadHeadMessage() {
     return "93";
 }
 Bytes SetPrinterSpeed(int speed) {
-    return "94" + DecMin(speed, 1);
+    return "94" + DecField(speed, 1, "speed");
 }
 Bytes ServiceLogon(BytesView password) {
     return WithText("95", password);
@@ -232,11 +246,12 @@ Bytes PackagePayment(int /*unused*/) {
 }
 
 Bytes SetClerkPwd(int clerk, BytesView password, BytesView name) {
-    return "98" + DecMin(clerk, 1) + LeftExact(CText(password), 3) + LeftExact(CText(name), 14);
+    return "98" + DecField(clerk, 1, "clerk") + LeftExact(CText(password), 3) +
+           LeftExact(CText(name), 14);
 }
 
 Bytes ClerkLogon(int clerk, BytesView password) {
-    return "99" + DecMin(clerk, 1) + Bytes(CText(password));
+    return "99" + DecField(clerk, 1, "clerk") + Bytes(CText(password));
 }
 
 } // namespace fprn::texts

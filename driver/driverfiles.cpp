@@ -119,14 +119,14 @@ bool LinkMayBeFollowed(const std::string& path, int fd) {
     return link.st_uid == ::geteuid() || link.st_uid == target.st_uid;
 }
 
-// Opens an existing log for writing, or creates it (the umask decides who may write it, so
-// users sharing a folder can share the log). Returns the fd, or -1 with errno set and
-// `creating` telling which of the two failed. Without O_NONBLOCK a FIFO in the log's place
-// would hold the open until some program read it; only a regular file or a character device
-// is taken (`regular` tells which), anything else fails with `notRegular` set. A link that may
-// not be followed fails with EACCES and `refusedLink` set.
-int OpenLog(const std::string& path, bool& creating, bool& notRegular, bool& regular,
-            bool& refusedLink) {
+// Opens an existing file of the libraries (the trace logs) for appending, or creates it (the
+// umask decides who may write it, so users sharing a folder can share it). Returns the fd, or
+// -1 with errno set and `creating` telling which of the two failed. Without O_NONBLOCK a FIFO in
+// the log's place would hold the open until some program read it; only a regular file or a
+// character device is taken (`regular` tells which), anything else fails with `notRegular` set. A
+// link that may not be followed fails with EACCES and `refusedLink` set.
+int OpenWritable(const std::string& path, bool& creating, bool& notRegular, bool& regular,
+                 bool& refusedLink) {
     constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
     notRegular = false;
     refusedLink = false;
@@ -192,16 +192,29 @@ Bytes TraceNote(BytesView text) {
     return "\r\n" + Bytes(text);
 }
 
+bool ReplaceFileContents(const std::string& path, BytesView bytes) {
+    bool creating = false, notRegular = false, regular = false, refusedLink = false;
+    const int fd = OpenWritable(path, creating, notRegular, regular, refusedLink);
+    if (fd < 0) return false;
+    // Emptied only once the open has passed the checks.
+    bool ok = !regular || ::ftruncate(fd, 0) == 0;
+    ok = ok && AppendAll(fd, bytes, regular, false);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
 TraceLog::TraceLog() = default;
 
 bool TraceLog::AppendRecord(BytesView record, Wait wait, const std::function<bool()>& stop) {
     std::string path = (folder_.empty() ? ProgramFolder() : folder_ + "/") + "FiscPrn.log";
     bool creating = false, notRegular = false, regular = false, refusedLink = false;
-    int fd = OpenLog(path, creating, notRegular, regular, refusedLink);
+    int fd = OpenWritable(path, creating, notRegular, regular, refusedLink);
     if (fd < 0 && FolderNotWritable(errno) && !refusedLink && folder_.empty()) {
         // A program installed in a system folder logs where it runs instead.
         path = "FiscPrn.log";
-        fd = OpenLog(path, creating, notRegular, regular, refusedLink);
+        fd = OpenWritable(path, creating, notRegular, regular, refusedLink);
     }
     if (fd < 0) {
         int error = errno;

@@ -64,6 +64,12 @@ private:
     bool waiting_ = false;
 };
 
+// Writes `bytes` as the whole contents of the file `path`, created or emptied, under the rule
+// of the trace log: only a regular file or a character device is written, and a symbolic link
+// in its place is followed only when it belongs to the user running the host or to the owner
+// of what it points to. False, with errno set, when it cannot be written.
+bool ReplaceFileContents(const std::string& path, BytesView bytes);
+
 // A capture file of an upload: deleted and created anew, appended to, closed.
 class CaptureFile {
 public:

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "event.h"
+#include "quietthread.h"
 #include "serialport.h"
 
 namespace fprn {
@@ -199,13 +200,13 @@ void TComm::OpenPort() {
 
     Session* s = session.get();
     try {
-        s->reader = std::thread([s] { s->ReadLoop(); });
+        s->reader = plat::StartQuietThread([s] { s->ReadLoop(); });
     } catch (const std::exception&) {
         throw ECommsError("Unable to create read thread");
     }
     try {
         s->writerRunning.store(true);
-        s->writer = std::thread([s] { s->WriteLoop(); });
+        s->writer = plat::StartQuietThread([s] { s->WriteLoop(); });
     } catch (const std::exception&) {
         s->writerRunning.store(false);
         throw ECommsError("Unable to create write thread"); // ~Session stops the reader

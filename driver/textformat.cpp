@@ -89,18 +89,32 @@ std::int64_t ScaleRound(double value, int factor, std::string_view what) {
     return static_cast<std::int64_t>(rounded);
 }
 
-std::int64_t ScaleRoundField(double value, int factor, int digits, std::string_view what) {
-    std::int64_t scaled = ScaleRound(value, factor, what);
-    // The printer reads these fields at fixed places: a minus sign in front of the digits
-    // would move every field behind it.
-    if (scaled < 0)
-        throw ArgumentError(std::string(what) + " out of range: " + DoubleText(value) +
+namespace {
+
+// The printer reads these fields at fixed places: a minus sign in front of the digits, or a
+// digit more than the field has, would move every field behind it. `shown` is the argument as
+// the caller gave it.
+void CheckFits(std::int64_t number, int digits, std::string_view what, const std::string& shown) {
+    if (number < 0)
+        throw ArgumentError(std::string(what) + " out of range: " + shown +
                             " is negative and its " + std::to_string(digits) +
                             "-digit field has no room for a sign");
-    if (Digits(Magnitude(scaled)).size() > static_cast<std::size_t>(digits))
-        throw ArgumentError(std::string(what) + " out of range: " + DoubleText(value) +
-                            " needs more than " + std::to_string(digits) + " digits");
+    if (Digits(Magnitude(number)).size() > static_cast<std::size_t>(digits))
+        throw ArgumentError(std::string(what) + " out of range: " + shown + " needs more than " +
+                            std::to_string(digits) + (digits == 1 ? " digit" : " digits"));
+}
+
+} // namespace
+
+std::int64_t ScaleRoundField(double value, int factor, int digits, std::string_view what) {
+    std::int64_t scaled = ScaleRound(value, factor, what);
+    CheckFits(scaled, digits, what, DoubleText(value));
     return scaled;
+}
+
+Bytes DecField(std::int64_t value, int digits, std::string_view what) {
+    CheckFits(value, digits, what, std::to_string(value));
+    return DecMin(value, digits);
 }
 
 } // namespace fprn::fmt

@@ -8,7 +8,8 @@
 
 namespace fprn {
 
-// An argument that cannot become a command text (NaN, infinite or too large for its field).
+// An argument that cannot become a command text (NaN, infinite, too large for its field or
+// negative where its field has no room for a sign).
 class ArgumentError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -36,6 +37,9 @@ std::int64_t ScaleRound(double value, int factor, std::string_view what);
 // As ScaleRound, and refuses a negative result or one that needs more than `digits` digits,
 // so a fixed-width field never grows.
 std::int64_t ScaleRoundField(double value, int factor, int digits, std::string_view what);
+// "%.Nd" of a whole number for a field of exactly `digits` digits: a negative value or one
+// that needs more digits throws ArgumentError (naming `what`), so the field never grows.
+Bytes DecField(std::int64_t value, int digits, std::string_view what);
 
 } // namespace fmt
 } // namespace fprn

@@ -3,8 +3,9 @@
 # and run paths of the libraries and the console, the headers, the pkg-config files' versions,
 # C hosts built against the installed tovarin.pc and run against the printer emulator (a plain
 # one, the README's first receipt, one that loads the service library beside the linked user
-# library), the installed console's start as far as binding both driver libraries, and the
-# installed item editor's start.
+# library), hosts of each library and the language library built with CMake's find_package, the
+# installed console's start as far as binding both driver libraries, and the installed item
+# editor's start.
 # Usage: scripts/check-install.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -43,15 +44,17 @@ for program in calvetta sorvane; do
     check "$program run path" "\$ORIGIN/../$libdir" "$(dynamic "$prefix/bin/$program" RUNPATH)"
 done
 check "no tour installed" no "$([ -e "$prefix/bin/calvetta-tour" ] && echo yes || echo no)"
-check "headers" "meskade.h tovarin.h tovarin_types.h" "$(ls "$prefix/include/fprn" | xargs)"
+check "headers" "meskade.h peltrane.h tovarin.h tovarin_types.h" "$(ls "$prefix/include/fprn" | xargs)"
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-for lib in tovarin meskade; do
+for lib in tovarin meskade peltrane; do
     inc=$(pkg-config --cflags-only-I $lib | sed 's/^ *-I//; s/ *$//')
     dir=$(pkg-config --libs-only-L $lib | sed 's/^ *-L//; s/ *$//')
     check "$lib.pc headers" "$prefix/include/fprn" "$(realpath "$inc")"
     check "$lib.pc library" "$prefix/$libdir" "$(realpath "$dir")"
     check "$lib.pc name" "-l$lib" "$(pkg-config --libs-only-l $lib | xargs)"
+done
+for lib in tovarin meskade; do
     soname=$(dynamic "$prefix/$libdir/lib$lib.so.1" SONAME)
     check "$lib.pc version" "${soname##*.so.}" "$(pkg-config --modversion $lib)"
 done
@@ -97,6 +100,58 @@ out=$(cd "$work" && "$work/linkedhost" "$work/port" "$prefix/$libdir/libmeskade.
     true
 check "host linked with one library, the other loaded" \
     "user open 0 status 0 close 0 service open 0 tax id 0 close 0" "$out"
+
+# Hosts built with CMake from the installed packages alone: each library's imported target
+# brings its headers and its library; the user library's host runs against the emulator.
+mkdir "$work/cmakehost"
+cp "$src/driver/tests/chost.c" "$work/cmakehost/"
+cat >"$work/cmakehost/texts.c" <<'EOF'
+#include <peltrane.h>
+#include <stdio.h>
+
+int main(void) {
+    char text[64];
+    FPrnLoadString(12702, text, sizeof text);
+    printf("%s\n", text);
+    return 0;
+}
+EOF
+cat >"$work/cmakehost/service.c" <<'EOF'
+#include <meskade.h>
+#include <stdio.h>
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    int32_t opened = OpenFPrn(argv[1], 9600);
+    printf("open %d close %d\n", (int)opened, (int)CloseFPrn());
+    return 0;
+}
+EOF
+cat >"$work/cmakehost/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(host C)
+find_package(tovarin 1 REQUIRED)
+find_package(meskade 1 REQUIRED)
+find_package(peltrane 1 REQUIRED)
+add_executable(chost chost.c)
+target_link_libraries(chost PRIVATE tovarin::tovarin)
+add_executable(texts texts.c)
+target_link_libraries(texts PRIVATE peltrane::peltrane)
+add_executable(service service.c)
+target_link_libraries(service PRIVATE meskade::meskade)
+EOF
+built=yes
+{ cmake -S "$work/cmakehost" -B "$work/cmakehost/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="${flags[*]} -Wall -Wextra -Werror" -DCMAKE_EXE_LINKER_FLAGS="${flags[*]}" &&
+    cmake --build "$work/cmakehost/build"; } >"$work/cmakehost.log" 2>&1 || built=no
+check "hosts built with find_package" yes "$built"
+[ "$built" == yes ] || cat "$work/cmakehost.log"
+out=$(cd "$work" && "$work/cmakehost/build/chost" "$work/port" | head -n 1) || true
+check "find_package host of the user library" "open 0" "$out"
+out=$("$work/cmakehost/build/texts") || true
+check "find_package host of the language library" "Time Out" "$out"
+out=$(cd "$work" && "$work/cmakehost/build/service" "$work/port") || true
+check "find_package host of the service library" "open 0 close 0" "$out"
 
 # From another folder, with nothing on the loader's path: the installed libraries are bound.
 status=0

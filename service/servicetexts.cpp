@@ -19,6 +19,10 @@ Bytes SetID(BytesView idCode, BytesView idNumber) {
 }
 
 Bytes SetTaxID(BytesView taxId, std::int32_t format) {
+    // Two bytes carry the format: a wider one would lose its high digits.
+    if (format < 0 || format > 0xFFFF)
+        throw ArgumentError("format out of range: " + std::to_string(format) +
+                            " does not fit its two bytes (0 to 0xFFFF)");
     Bytes t = "52" + RightExact(CText(taxId), 10);
     if (format != 0) {
         t.push_back(static_cast<char>((format >> 8) & 0xFF));

@@ -1,5 +1,6 @@
 #include "tolmibus.h"
 
+#include "driverfiles.h"
 #include "dynlib.h"
 #include "msgqueue.h"
 #include "serialcomm.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 
 namespace fprn {
 
@@ -445,9 +445,10 @@ void TTolmIBusComm::WriteTrace() {
     std::string folder = tuning_.traceFolder.empty() ? plat::ProgramFolder() : tuning_.traceFolder;
     if (folder.empty()) return;
     if (folder.back() != '/') folder += '/';
+    std::string text;
+    for (const std::string& line : trace_) text += line + "\r\n";
     // Best effort: a folder that cannot be written must not fail the update.
-    std::ofstream out(folder + "DEBUG.LOG", std::ios::binary | std::ios::trunc);
-    for (const std::string& line : trace_) out << line << "\r\n";
+    ReplaceFileContents(folder + "DEBUG.LOG", text);
 }
 
 } // namespace fprn

@@ -51,7 +51,7 @@ public:
     bool isActive() const { return active_; }
     // True: (re)opens the port; a port that cannot be opened is reported through the
     // reporter and the ECommsError is thrown again. False: closes the port and writes
-    // "DEBUG.LOG" into the program's folder (best effort).
+    // "DEBUG.LOG" into the program's folder (best effort, under the trace log's rule for links).
     void SetActive(bool active);
 
     // Rate after a successful logon; its ordinal goes into the logon packet. Applied to the

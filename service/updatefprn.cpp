@@ -1,12 +1,14 @@
 // The firmware update export of the service driver library.
 #include "include/meskade.h"
 #include "progressform.h"
+#include "quietthread.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -24,6 +27,11 @@
 namespace {
 
 std::atomic<bool> gUpdateRunning{false};
+// Qt's main thread as the calls have met it: the thread of the host's application or of the
+// first one made here. Qt keeps it after that application is gone (until the thread ends), and
+// an application made later on another thread would take no input. Only a running update
+// reads or sets it.
+QPointer<QThread> gQtMainThread;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -155,9 +163,13 @@ extern "C" int32_t UpdateFPrnProgram(uintptr_t owner, const char* port, int32_t 
         static char platformOption[] = "-platform";
         static std::string platform;
         static char* argv[4];
+        std::optional<fprn::plat::QuietSignals> quiet;
         std::unique_ptr<QApplication> ownApp;
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
+            if (gQtMainThread && QThread::currentThread() != gQtMainThread)
+                return Refuse("not called on Qt's main thread, the thread of this process's "
+                              "first update");
             std::string why;
             platform = StartablePlatform(why);
             if (platform.empty()) return Refuse(why.c_str());
@@ -167,6 +179,9 @@ extern "C" int32_t UpdateFPrnProgram(uintptr_t owner, const char* port, int32_t 
             argv[1] = platformOption;
             argv[2] = platform.data();
             argv[3] = nullptr;
+            // The toolkit starts threads for the application (one stays for the process's
+            // life): they take the block of the host's signals with them.
+            quiet.emplace();
             ownApp = std::make_unique<QApplication>(argc, argv);
             app = ownApp.get();
         } else if (!qobject_cast<QApplication*>(app)) {
@@ -174,6 +189,7 @@ extern "C" int32_t UpdateFPrnProgram(uintptr_t owner, const char* port, int32_t 
         }
         if (QThread::currentThread() != app->thread())
             return Refuse("not called on the thread of the host's Qt application");
+        gQtMainThread = app->thread();
         return fprn::RunProgressUpdate(OwnerWidget(owner), port ? port : "", (full & 0xFF) != 0);
     } catch (...) {
         return -1;

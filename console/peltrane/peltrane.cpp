@@ -2,6 +2,8 @@
 // initialisers, so it is safe to call from any thread at any time.
 //
 // Built a second time with FPRN_PELTRANE_MARKED as a module for tests (testmodule.h).
+#include "peltrane.h"
+
 #include <cstdint>
 #include <cstring>
 

@@ -1,14 +1,13 @@
 /* User driver library of the fiscal receipt printer (libtovarin.so).
  *
  * Calling rules
- * - Call every function from the thread that called OpenFPrn. A command blocks until it ends
- *   but keeps serving that thread's message queue (and, through the platform's host hook, the
- *   host's GUI events); from there the host may call isCommandExecuting, AbortFPrn and further
- *   commands, which are refused as busy (-2). AbortFPrn alone may also come from another
- *   thread: it ends the running command's wait at once (-3). A command from another thread is
- *   refused at once with -7 and nothing is sent; CloseFPrn from another thread returns -7 and
- *   leaves the port open (a line on stderr says why). A size query (length 0) is answered on
- *   any thread.
+ * - Call every function from the thread that called OpenFPrn. A command blocks that thread
+ *   until it ends (the library serves its own work on it meanwhile), so a host that must keep
+ *   an event loop running (a GUI) makes its calls from a thread of its own. AbortFPrn alone may
+ *   also come from another thread: it ends the running command's wait at once (-3). A command
+ *   from another thread is refused at once with -7 and nothing is sent; CloseFPrn from another
+ *   thread returns -7 and leaves the port open (a line on stderr says why). A size query
+ *   (length 0) is answered on any thread.
  * - A reply frame that carries the sequence number of an earlier command that may still answer
  *   (it was sent and ended without its answer, or it was sent more than once) is that
  *   command's late answer: it stays in the trace log and is not taken for the running command,
@@ -31,9 +30,15 @@
  *    0  success
  *   -1  port not open
  *   -2  another command is executing
- *   -3  no valid reply (three sends timed out, aborted, or the line hung up)
+ *   -3  no valid reply (three sends timed out, aborted, or the line hung up). This does not
+ *       mean "not done": the printer may have carried the command out and its answer come too
+ *       late (it is dropped, see above). Before repeating a command that changes something (a
+ *       sale, a payment, a cash movement, a report), check the printer's state
+ *       (cmSoftwareStatus: receipt open, payment started, subtotal; cmCashInDrawer; the last Z
+ *       number of cmHardwareStatus).
  *   -4, -5, -6  the printer answered "E0nn", "P0nn" or "M0nn"; nn is in ErrorNumber (the
- *       texts: FPrnLoadString of libpeltrane.so, 12100 + nn, 12500 + nn, 12600 + nn)
+ *       texts: FPrnLoadString of libpeltrane.so, declared in peltrane.h, 12100 + nn, 12500 +
+ *       nn, 12600 + nn)
  *   -7  FPRN_DRIVER_ERROR: a file of the driver failed (the trace log "FiscPrn.log" or an
  *       upload capture file), e.g. "Stream write error" or "Fail to clear file _Plu.mem";
  *       the command was not completed. Also a call from a thread other than OpenFPrn's
@@ -42,7 +47,7 @@
  *   -8  FPRN_ARGUMENT_ERROR: an amount or quantity cannot be sent (not a number, infinite,
  *       too large for its field, or negative where its field has a fixed width: quantities
  *       and prices of sales, cancels and packages, invoice amounts, the printed report's
- *       figures); nothing was sent
+ *       figures), or a whole number does not fit its field (see Commands); nothing was sent
  *   For -7 and -8 the message text is copied into the return buffer (cut to the length, with
  *   a terminating zero when there is room) and the length is set to the message's length
  *   without the zero; ErrorNumber holds the system error number of a file failure (-7),
@@ -85,7 +90,11 @@ FPRN_API void ExecCommand(TFPrnResult* result, const char* text, char* buffer, i
  * and "89" to "93", -1 for "10" and "20" (no reply data), 100 for any other text. */
 FPRN_API int32_t GetReturnBufLength(const char* code);
 
-/* Commands. Boolean arguments are one byte, non-zero is true. Money is in currency units and
+/* Commands. Boolean arguments are one byte, non-zero is true. A whole number fills a field of
+ * the digits named with it ("one digit" 0 to 9, "two digits" 0 to 99, "four digits" 0 to 9999):
+ * a negative one or one with more digits is refused with -8 and nothing is sent (a number
+ * longer than its field would move every field behind it); what the printer takes within that
+ * range is named too, and it refuses the rest with "E0nn". Money is in currency units and
  * goes to the printer in hundredths, quantities in units and go in thousandths (rounded to the
  * nearest, halves to even). A text field "cut" to n characters keeps its first n; one "padded"
  * gets blanks up to n, on the left where it is right-aligned. The printer refuses what it
@@ -93,9 +102,9 @@ FPRN_API int32_t GetReturnBufLength(const char* code);
 
 /* Prints the programming report (the console's "Message Report"). Outside a receipt. */
 FPRN_API void cmPrnProgramReport(TFPrnResult* r, char* buf, int32_t* len);
-/* Sets head message line `line` (1 to 5) of the receipt header to `message` (at most 32
- * characters). `second` is one digit that the printer keeps beside the line; the console sends
- * 0. Outside a receipt. */
+/* Sets head message line `line` (one digit, 1 to 5) of the receipt header to `message` (at most
+ * 32 characters). `second` is one digit that the printer keeps beside the line; the console
+ * sends 0. Outside a receipt. */
 FPRN_API void cmSetHeadMessage(TFPrnResult* r, int32_t line, int32_t second, const char* message,
                                char* buf, int32_t* len);
 /* Names department `number` ("01" to "09", two characters, right-aligned and cut) `name` (at
@@ -110,7 +119,8 @@ FPRN_API void cmSetVatRate(TFPrnResult* r, int32_t rate1, int32_t rate2, int32_t
                            int32_t rate4, int32_t rate5, int32_t rate6, int32_t rate7,
                            int32_t rate8, int32_t rate9, const char* taxLetter, char* buf,
                            int32_t* len);
-/* Sets the printer's clock: hour 0 to 23, minute and second 0 to 59. Outside a receipt. */
+/* Sets the printer's clock: hour 0 to 23, minute and second 0 to 59, two digits each. Outside
+ * a receipt. */
 FPRN_API void cmSetTime(TFPrnResult* r, int32_t hour, int32_t minute, int32_t second, char* buf,
                         int32_t* len);
 /* The X report (the day's totals, the day stays open): `type` 1 prints it, 0 does not (one
@@ -119,17 +129,17 @@ FPRN_API void cmXReport(TFPrnResult* r, int32_t type, char* buf, int32_t* len);
 /* The Z report: prints the day's totals and closes the day into the fiscal memory (refused
  * when that is full). No reply data: a length of -1 will do. Outside a receipt. */
 FPRN_API void cmZReport(TFPrnResult* r, char* buf, int32_t* len);
-/* Fiscal-memory report of the Z reports `firstZ` to `lastZ` (0 to 9999, first not above
- * last); `type` 0 summary, 1 detailed. */
+/* Fiscal-memory report of the Z reports `firstZ` to `lastZ` (four digits each, first not above
+ * last); `type` (one digit) 0 summary, 1 detailed. */
 FPRN_API void cmMemReportByZNo(TFPrnResult* r, int32_t type, int32_t firstZ, int32_t lastZ,
                                char* buf, int32_t* len);
 /* Fiscal-memory report from one date to another, each as day, month and the year's last two
- * digits (26 for 2026); `type` 0 summary, 1 detailed. */
+ * digits (26 for 2026), two digits each; `type` (one digit) 0 summary, 1 detailed. */
 FPRN_API void cmMemReportByDate(TFPrnResult* r, int32_t type, int32_t fromDay, int32_t fromMonth,
                                 int32_t fromYear, int32_t toDay, int32_t toMonth, int32_t toYear,
                                 char* buf, int32_t* len);
-/* Fiscal-memory report of one month: `month` 1 to 12, `year` its last two digits (0 to 99);
- * `type` 0 summary, 1 detailed. */
+/* Fiscal-memory report of one month: `month` 1 to 12 (two digits), `year` its last two digits
+ * (0 to 99); `type` (one digit) 0 summary, 1 detailed. */
 FPRN_API void cmMemReportMonthly(TFPrnResult* r, int32_t type, int32_t month, int32_t year,
                                  char* buf, int32_t* len);
 /* Sells an item line; the first sale opens a receipt, and none is taken once a payment has
@@ -137,9 +147,9 @@ FPRN_API void cmMemReportMonthly(TFPrnResult* r, int32_t type, int32_t month, in
  * "kg", right-aligned), `price` per unit (0 to 99999999.99), `department` the department's
  * number as two digits "01" to "09", not a tax letter (the console sends "01" for its letter A
  * up to "09" for I; the department's tax letter sets the rate, see cmSetDepartName), `name`
- * the item's name (padded to 32 characters; the printer keeps 32). `packageFlag` 1 when a
- * returnable package goes with the item, then charged at `packagePrice` per unit, else 0 with
- * `packagePrice` 0. */
+ * the item's name (padded to 32 characters; the printer keeps 32). `packageFlag` (one digit) 1
+ * when a returnable package goes with the item, then charged at `packagePrice` per unit, else 0
+ * with `packagePrice` 0. */
 FPRN_API void cmSaleItem(TFPrnResult* r, double quantity, const char* unit, double price,
                          const char* department, const char* name, int32_t packageFlag,
                          double packagePrice, char* buf, int32_t* len);
@@ -148,15 +158,15 @@ FPRN_API void cmCancelItem(TFPrnResult* r, double quantity, const char* unit, do
                            const char* department, const char* name, int32_t packageFlag,
                            double packagePrice, char* buf, int32_t* len);
 /* A discount (`discount` non-zero) or an increase (zero) of the last sold line (`base` 0) or
- * the subtotal (`base` 1), before any payment. `value` is the rate in hundredths of a percent
- * (1000 is 10 %; a discount at most 10000). `amount` does not change what is sent (the console
- * passes 1, a rate). */
+ * the subtotal (`base` 1; one digit), before any payment. `value` is the rate in hundredths of
+ * a percent (1000 is 10 %; a discount at most 10000), at least four digits, not negative.
+ * `amount` does not change what is sent (the console passes 1, a rate). */
 FPRN_API void cmDiscount(TFPrnResult* r, int32_t base, int32_t value, unsigned char discount,
                          unsigned char amount, char* buf, int32_t* len);
-/* Pays `amount` of the open receipt: `type` 0 in cash (`name` " ", one blank), 1 by card
- * (`name` the card's kind). `name` has at most 20 characters (padded to 20). Cash may pay more
- * than is due, card payments together not more than the receipt's total. Several payments may
- * follow one another; cmReceiptClose ends the receipt. */
+/* Pays `amount` of the open receipt: `type` (one digit) 0 in cash (`name` " ", one blank), 1
+ * by card (`name` the card's kind). `name` has at most 20 characters (padded to 20). Cash may
+ * pay more than is due, card payments together not more than the receipt's total. Several
+ * payments may follow one another; cmReceiptClose ends the receipt. */
 FPRN_API void cmPayment(TFPrnResult* r, int32_t type, const char* name, double amount, char* buf,
                         int32_t* len);
 /* Closes the open receipt with the footer `text` (at most 32 characters; "" for none); what the
@@ -182,13 +192,14 @@ FPRN_API void cmHardwareStatus(TFPrnResult* r, char* buf, int32_t* len);
  * payment started, service mode, (unused), super mode, programming blocked until a Z report;
  * print buffer left (3), software version (4), RAM checksum error ('1'). */
 FPRN_API void cmSoftwareStatus(TFPrnResult* r, char* buf, int32_t* len);
-/* Sets the printer's date: day 1 to 31, month 1 to 12, year its last two digits (26 for 2026).
- * Outside a receipt. */
+/* Sets the printer's date: day 1 to 31, month 1 to 12, year its last two digits (26 for 2026),
+ * two digits each. Outside a receipt. */
 FPRN_API void cmSetDate(TFPrnResult* r, int32_t day, int32_t month, int32_t year, char* buf,
                         int32_t* len);
-/* Memory dumps from `address` (0 to 0xFFFFF, sent as five or more hexadecimal digits) of the
- * static RAM (cmSRAMDump), the fiscal memory (cmEPROMDump) and the program ROM (cmROMDump).
- * Reply: "O0" and the memory bytes; 512-byte buffer. */
+/* Memory dumps from `address` (0 to 0xFFFFF, sent as five or more hexadecimal digits; a
+ * negative one is refused with -8) of the static RAM (cmSRAMDump), the fiscal memory
+ * (cmEPROMDump) and the program ROM (cmROMDump). Reply: "O0" and the memory bytes; 512-byte
+ * buffer. */
 FPRN_API void cmSRAMDump(TFPrnResult* r, int32_t address, char* buf, int32_t* len);
 FPRN_API void cmEPROMDump(TFPrnResult* r, int32_t address, char* buf, int32_t* len);
 /* Printer status. Reply "P0" and one character: '0' printer OK, '1' busy pin time-out, '2'
@@ -196,10 +207,10 @@ FPRN_API void cmEPROMDump(TFPrnResult* r, int32_t address, char* buf, int32_t* l
 FPRN_API void cmPrinterStatus(TFPrnResult* r, char* buf, int32_t* len);
 /* The program ROM's dump: see cmSRAMDump. */
 FPRN_API void cmROMDump(TFPrnResult* r, int32_t address, char* buf, int32_t* len);
-/* Postponed receipts: `first` 0 puts the open receipt (no payment yet) aside, 1 takes one up
- * again while no receipt is open; `second` the slot, 1 to 3; `firstAmount` the receipt's
- * total and `secondAmount` its tax amount, both sent rounded to whole currency units. Taking
- * one up needs the amounts it was put aside with. */
+/* Postponed receipts: `first` (one digit) 0 puts the open receipt (no payment yet) aside, 1
+ * takes one up again while no receipt is open; `second` the slot, 1 to 3 (six digits);
+ * `firstAmount` the receipt's total and `secondAmount` its tax amount, both sent rounded to
+ * whole currency units. Taking one up needs the amounts it was put aside with. */
 FPRN_API void cmInvoiceInfo(TFPrnResult* r, int32_t first, int32_t second, double firstAmount,
                             double secondAmount, char* buf, int32_t* len);
 /* Opens the cash drawer. */
@@ -261,11 +272,11 @@ FPRN_API void cmReturnPackage(TFPrnResult* r, double quantity, const char* unit,
                               const char* name, char* buf, int32_t* len);
 /* Ends the receipt of returned packages, paid out of the drawer. `unused` is not sent. */
 FPRN_API void cmPackagePayment(TFPrnResult* r, int32_t unused, char* buf, int32_t* len);
-/* Sets clerk `clerk`'s (1 to 9) password, 3 characters (padded with blanks on the right, cut),
- * and name (at most 14 characters). Outside a receipt. */
+/* Sets clerk `clerk`'s (one digit, 1 to 9) password, 3 characters (padded with blanks on the
+ * right, cut), and name (at most 14 characters). Outside a receipt. */
 FPRN_API void cmSetClerkPwd(TFPrnResult* r, int32_t clerk, const char* password, const char* name,
                             char* buf, int32_t* len);
-/* Logs clerk `clerk` (1 to 9) on with the password set for it. Outside a receipt. */
+/* Logs clerk `clerk` (one digit, 1 to 9) on with the password set for it. Outside a receipt. */
 FPRN_API void cmClerkLogon(TFPrnResult* r, int32_t clerk, const char* password, char* buf,
                            int32_t* len);
 

@@ -32,16 +32,17 @@ TEST(CommandTexts, CommandsWithoutArguments) {
 
 TEST(CommandTexts, SettingsTexts) {
     EXPECT_EQ(SetHeadMessage(3, 0, "WELCOME"), "0130WELCOME");
-    EXPECT_EQ(SetHeadMessage(-1, 12, ""), "01-112");
+    EXPECT_THROW(SetHeadMessage(-1, 2, ""), fprn::ArgumentError);
+    EXPECT_THROW(SetHeadMessage(1, 12, ""), fprn::ArgumentError);
     // number "%2.2s", tax letter "%1.1s", name "%s".
     EXPECT_EQ(SetDepartName("1", "FRUIT", "B"), "02 1BFRUIT");
     EXPECT_EQ(SetDepartName("123", "FRUIT", "BC"), "0212BFRUIT");
     EXPECT_EQ(SetDepartName("", "", ""), "02   ");
     EXPECT_EQ(SetTime(9, 5, 0), "04090500");
     EXPECT_EQ(SetDate(1, 12, 26), "42011226");
-    EXPECT_EQ(SetDate(31, 1, 2026), "4231012026");
+    EXPECT_THROW(SetDate(31, 1, 2026), fprn::ArgumentError);
     EXPECT_EQ(XReport(1), "101");
-    EXPECT_EQ(XReport(12), "1012");
+    EXPECT_THROW(XReport(12), fprn::ArgumentError);
     EXPECT_EQ(SetPrinterSpeed(3), "943");
     EXPECT_EQ(SetSysNum("AB12"), "86            AB12");
     EXPECT_EQ(SetSysNum("0123456789ABCDEFGH"), "860123456789ABCDEF");
@@ -54,14 +55,17 @@ TEST(CommandTexts, VatRatesWithEmptyMarker) {
     want += "A";
     EXPECT_EQ(SetVatRate(rates, "A"), want);
     EXPECT_EQ(want.size(), 2u + 9 * 4 + 1);
-    // Only exactly 255 is the marker; other values are digits, however wide.
-    std::array<int, 9> odd{-5, 254, 256, 12345, 0, 0, 0, 0, 0};
+    // Only exactly 255 is the marker; other values are four digits.
+    std::array<int, 9> odd{9999, 254, 256, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(SetVatRate(odd, ""), "03"
-                                   "-0005"
+                                   "9999"
                                    "0254"
-                                   "0256"
-                                   "12345" +
-                                       Bytes(20, '0'));
+                                   "0256" +
+                                       Bytes(24, '0'));
+    for (int wrong : {-5, 12345}) {
+        odd[0] = wrong;
+        EXPECT_THROW(SetVatRate(odd, ""), fprn::ArgumentError) << wrong;
+    }
 }
 
 TEST(CommandTexts, FiscalMemoryReports) {
@@ -126,7 +130,8 @@ TEST(CommandTexts, Discounts) {
     EXPECT_EQ(Discount(1, 500, false, false), "3810500");
     EXPECT_EQ(Discount(1, 500, false, true), "3810500");
     EXPECT_EQ(Discount(0, 25, true, false), "3200025");
-    EXPECT_EQ(Discount(12, 12345, true, true), "321212345");
+    EXPECT_EQ(Discount(1, 12345, true, true), "32112345");
+    EXPECT_THROW(Discount(12, 500, true, true), fprn::ArgumentError);
 }
 
 TEST(CommandTexts, ReceiptTextsAndLogons) {
@@ -135,7 +140,7 @@ TEST(CommandTexts, ReceiptTextsAndLogons) {
     EXPECT_EQ(SkipPswdLogon("1"), "831");
     EXPECT_EQ(ServiceLogon("0000"), "950000");
     EXPECT_EQ(ClerkLogon(3, "123"), "993123");
-    EXPECT_EQ(ClerkLogon(10, "9"), "99109");
+    EXPECT_THROW(ClerkLogon(10, "9"), fprn::ArgumentError);
     EXPECT_EQ(SetClerkPwd(2, "12", "ANNA"), "98212 ANNA          ");
     EXPECT_EQ(SetClerkPwd(2, "12345", "A VERY LONG CLERK NAME"), "982123A VERY LONG CL");
 }
@@ -144,7 +149,7 @@ TEST(CommandTexts, DumpsAndUploads) {
     EXPECT_EQ(SRAMDump(0x1A2B), "4401A2B");
     EXPECT_EQ(EPROMDump(0), "4500000");
     EXPECT_EQ(ROMDump(0x123456), "48123456");
-    EXPECT_EQ(ROMDump(-1), "48FFFFFFFF");
+    EXPECT_THROW(ROMDump(-1), fprn::ArgumentError);
     EXPECT_EQ(UploadPkg('0'), "890");
     EXPECT_EQ(UploadPkg('1'), "891");
     EXPECT_EQ(UploadPkg(0x100 + '1'), "891");

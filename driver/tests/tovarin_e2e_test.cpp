@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include "msgqueue.h"
 #include "printer.h"
+#include "ptypair.h"
 #include "tempdir.h"
 #include "timer.h"
 #include "tovarinlib.h"
@@ -14,10 +15,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -380,6 +384,97 @@ TEST_F(TovarinE2E, NegativeValuesInFixedWidthFieldsAreRefused) {
                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, buf_, &(len = sizeof buf_));
     refused("report cash");
     EXPECT_EQ(printer_.Received().size(), 0u);
+}
+
+TEST_F(TovarinE2E, WholeNumbersWiderThanTheirFieldsAreRefused) {
+    Open();
+    int32_t len = 0;
+    auto* r = &r_;
+    char* b = buf_;
+    // Each field named as the refusal names it: first a value it cannot hold, then the widest
+    // one it holds, which goes out.
+    const struct {
+        const char* field;
+        std::function<void()> wide, widest;
+    } fields[] = {
+        {"last Z", [&] { lib_.cmMemReportByZNo(r, 1, 1, 10000, b, &len); },
+         [&] { lib_.cmMemReportByZNo(r, 1, 1, 9999, b, &len); }},
+        {"first Z", [&] { lib_.cmMemReportByZNo(r, 1, -1, 5, b, &len); },
+         [&] { lib_.cmMemReportByZNo(r, 9, 0, 5, b, &len); }},
+        {"year", [&] { lib_.cmSetDate(r, 1, 1, 2024, b, &len); },
+         [&] { lib_.cmSetDate(r, 99, 99, 99, b, &len); }},
+        {"hour", [&] { lib_.cmSetTime(r, 100, 0, 0, b, &len); },
+         [&] { lib_.cmSetTime(r, 99, 99, 99, b, &len); }},
+        {"type", [&] { lib_.cmXReport(r, 12, b, &len); }, [&] { lib_.cmXReport(r, 9, b, &len); }},
+        {"rate", [&] { lib_.cmSetVatRate(r, 10000, 0, 0, 0, 0, 0, 0, 0, 0, "A", b, &len); },
+         [&] { lib_.cmSetVatRate(r, 9999, 0, 0, 0, 0, 0, 0, 0, 0, "A", b, &len); }},
+        {"line", [&] { lib_.cmSetHeadMessage(r, 10, 0, "X", b, &len); },
+         [&] { lib_.cmSetHeadMessage(r, 9, 9, "X", b, &len); }},
+        {"to year", [&] { lib_.cmMemReportByDate(r, 0, 1, 1, 26, 1, 1, -1, b, &len); },
+         [&] { lib_.cmMemReportByDate(r, 9, 99, 99, 99, 99, 99, 99, b, &len); }},
+        {"type", [&] { lib_.cmMemReportMonthly(r, 10, 1, 26, b, &len); },
+         [&] { lib_.cmMemReportMonthly(r, 9, 99, 99, b, &len); }},
+        {"package flag", [&] { lib_.cmSaleItem(r, 1, "kg", 1, "01", "X", 10, 0, b, &len); },
+         [&] { lib_.cmSaleItem(r, 1, "kg", 1, "01", "X", 9, 0, b, &len); }},
+        {"base", [&] { lib_.cmDiscount(r, 10, 500, 1, 0, b, &len); },
+         [&] { lib_.cmDiscount(r, 9, 10000, 1, 0, b, &len); }},
+        {"value", [&] { lib_.cmDiscount(r, 0, -1, 0, 0, b, &len); },
+         [&] { lib_.cmDiscount(r, 0, 123456, 0, 0, b, &len); }},
+        {"type", [&] { lib_.cmPayment(r, 10, " ", 1, b, &len); },
+         [&] { lib_.cmPayment(r, 9, " ", 1, b, &len); }},
+        {"second", [&] { lib_.cmInvoiceInfo(r, 0, 1000000, 1, 1, b, &len); },
+         [&] { lib_.cmInvoiceInfo(r, 9, 999999, 1, 1, b, &len); }},
+        {"speed", [&] { lib_.cmSetPrinterSpeed(r, 10, b, &len); },
+         [&] { lib_.cmSetPrinterSpeed(r, 9, b, &len); }},
+        {"clerk", [&] { lib_.cmSetClerkPwd(r, 10, "123", "X", b, &len); },
+         [&] { lib_.cmSetClerkPwd(r, 9, "123", "X", b, &len); }},
+        {"clerk", [&] { lib_.cmClerkLogon(r, -1, "123", b, &len); },
+         [&] { lib_.cmClerkLogon(r, 9, "123", b, &len); }},
+        {"address", [&] { lib_.cmSRAMDump(r, -1, b, &len); },
+         [&] { lib_.cmSRAMDump(r, 0x7FFFFFFF, b, &len); }},
+    };
+    std::size_t sent = 0;
+    for (const auto& f : fields) {
+        len = sizeof buf_;
+        f.wide();
+        EXPECT_EQ(r_.Code, FPRN_ARGUMENT_ERROR) << f.field;
+        const std::string message(buf_, static_cast<std::size_t>(std::max(len, 0)));
+        EXPECT_EQ(message.rfind(std::string(f.field) + " out of range: ", 0), 0u) << message;
+        EXPECT_EQ(printer_.Received().size(), sent) << f.field << ": nothing goes out";
+        len = sizeof buf_;
+        f.widest();
+        EXPECT_NE(r_.Code, FPRN_ARGUMENT_ERROR) << f.field;
+        EXPECT_EQ(printer_.Received().size(), ++sent) << f.field;
+    }
+}
+
+// A host that blocks SIGINT and SIGTERM after OpenFPrn, to take them with sigwait, gets them:
+// the library's threads leave them to the host. In a child process, which a library thread
+// that took one would end.
+TEST(TovarinSignals, AHostBlockingSignalsAfterOpenTakesThemWithSigwait) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        fprn::test::PtyPair pty;
+        fprn::plat::DynLib lib;
+        if (!lib.Load(fprn::plat::ProgramFolder() + "libtovarin.so")) ::_exit(2);
+        auto open = reinterpret_cast<decltype(&::OpenFPrn)>(lib.Symbol("OpenFPrn"));
+        if (!open || open(pty.slavePath().c_str(), 9600) != 0) ::_exit(3);
+        sigset_t host;
+        ::sigemptyset(&host);
+        ::sigaddset(&host, SIGINT);
+        ::sigaddset(&host, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &host, nullptr);
+        ::kill(::getpid(), SIGINT);
+        ::kill(::getpid(), SIGTERM);
+        const timespec wait{5, 0};
+        const int first = ::sigtimedwait(&host, nullptr, &wait);
+        const int second = ::sigtimedwait(&host, nullptr, &wait);
+        ::_exit(first + second == SIGINT + SIGTERM ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(TovarinE2E, NullPointersFromTheHostDoNotCrash) {

@@ -18,7 +18,10 @@ namespace fprn::test {
     X(OpenFPrn) X(CloseFPrn) X(AbortFPrn) X(isCommandExecuting) X(ExecCommand)                  \
     X(GetReturnBufLength) X(cmHardwareStatus) X(cmSoftwareStatus) X(cmPrinterStatus)           \
     X(cmSaleItem) X(cmPayment) X(cmUploadPlu) X(cmUploadPkg) X(cmXReport) X(cmCancelItem)     \
-    X(cmSalePackage) X(cmReturnPackage) X(cmInvoiceInfo) X(cmPrnRpt)
+    X(cmSalePackage) X(cmReturnPackage) X(cmInvoiceInfo) X(cmPrnRpt)                        \
+    X(cmSetHeadMessage) X(cmSetVatRate) X(cmSetTime) X(cmMemReportByZNo) X(cmMemReportByDate)  \
+    X(cmMemReportMonthly) X(cmDiscount) X(cmSetDate) X(cmSRAMDump) X(cmSetPrinterSpeed)        \
+    X(cmSetClerkPwd) X(cmClerkLogon)
 // clang-format on
 
 struct TovarinLib {

@@ -231,7 +231,7 @@ TEST(Receipt, CommandsOutsideTheirPlaceOrMalformedAreRefused) {
                {"35-100", "E029"},
                {texts::SetHeadMessage(6, 0, "X"), "E010"},
                {texts::SetDepartName("01", "X", "J"), "E011"},
-               {texts::SetPrinterSpeed(10), "E003"},
+               {"9410", "E003"}, // a speed of two digits, which the driver no longer sends
                {texts::MemReportByZNo(0, 5, 4), "E033"},
                {texts::MemReportByDate(1, 31, 4, 26, 1, 5, 26), "E037"},
                {texts::MemReportByDate(1, 1, 4, 26, 31, 4, 26), "E038"},

@@ -20,7 +20,9 @@ extern "C" {
 
 /* As in tovarin.h: 0 opened, -1 already open, -2 the port cannot be opened (errno says why). */
 FPRN_API int32_t OpenFPrn(const char* port, int32_t baudRate);
-/* As in tovarin.h: -2 while a command of this library executes, else 0. */
+/* As in tovarin.h: -2 while a command of this library executes, -7 when the caller may not
+ * close it (the calling rules of tovarin.h; the port stays open and a line on stderr says
+ * why), else 0. */
 FPRN_API int32_t CloseFPrn(void);
 /* As in tovarin.h: ends this library's running command with -3; always 0. */
 FPRN_API int32_t AbortFPrn(void);
@@ -37,8 +39,10 @@ FPRN_API void cmSetID(TFPrnResult* r, const char* idCode, const char* idNumber, 
                       int32_t* len);
 /* Sets the tax identification: `taxId` ten digits (cut or padded to 10 characters); `format`
  * the lengths of its groups as four hexadecimal digits that add up to 10 (0x3322 shows
- * 123-456-78-90), 0 for no grouping. A non-zero format sends its high and its low byte (a zero
- * byte ends the text there), format 0 sends 0xEE 0xEE. Refused once the printer is fiscal. */
+ * 123-456-78-90), 0 for no grouping. A non-zero format sends its high and its low byte, a zero
+ * byte too (0x5500 sends 0x55 0x00), so the text always has its 14 bytes; format 0 sends
+ * 0xEE 0xEE; a format outside 0 to 0xFFFF is refused with -8. Refused once the printer is
+ * fiscal. */
 FPRN_API void cmSetTaxID(TFPrnResult* r, const char* taxId, int32_t format, char* buf,
                          int32_t* len);
 
@@ -49,11 +53,15 @@ FPRN_API void cmSetTaxID(TFPrnResult* r, const char* taxId, int32_t format, char
  * was. A non-zero low byte of `full` asks for a full update. Call it on the thread of the host's
  * QApplication; a host without one gets an application for the call when its platform is
  * checked to start: an X display that answers at DISPLAY, a Wayland display, or QT_QPA_PLATFORM
- * offscreen, minimal or vnc (other platforms cannot be checked beforehand). Returns 0 when the
- * procedure ran to its end, whatever its dialog showed (a cancelled choice, a refused file, a
- * failed or cancelled download), and -1 when an error escaped it, when it cannot run (no display,
- * no widget application, the wrong thread: a message goes to stderr) or while another update runs.
- */
+ * offscreen, minimal or vnc (other platforms cannot be checked beforehand). Qt keeps the thread
+ * of the first such call as its main thread for the process: make every call on that thread
+ * (another one is refused). For such a call the asynchronous signals (SIGINT, SIGTERM, ...)
+ * are blocked in the calling thread, so that the toolkit's threads, one of which stays for the
+ * process's life, leave them to the host: one that comes meanwhile goes to another of the
+ * host's threads or waits until the call returns. Returns 0 when the procedure ran to its end,
+ * whatever its dialog showed (a cancelled choice, a refused file, a failed or cancelled
+ * download), and -1 when an error escaped it, when it cannot run (no display, no widget
+ * application, the wrong thread: a message goes to stderr) or while another update runs. */
 FPRN_API int32_t UpdateFPrnProgram(uintptr_t owner, const char* port, int32_t full);
 
 #ifdef __cplusplus

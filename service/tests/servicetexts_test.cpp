@@ -1,4 +1,5 @@
 #include "servicetexts.h"
+#include "textformat.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ TEST(ServiceTexts, TaxIdFormatBytesGoOutWhole) {
     EXPECT_EQ(highZero.substr(12), Bytes("\x00\x07", 2));
     Bytes lowZero = SetTaxID("1234567890", 0x0300);
     EXPECT_EQ(lowZero.substr(12), Bytes("\x03\x00", 2));
-    // Only the low 16 bits count.
-    EXPECT_EQ(SetTaxID("X", 0x12345).substr(12), "\x23\x45");
+    // A format wider than its two bytes is not cut.
+    EXPECT_THROW(SetTaxID("X", 0x12345), fprn::ArgumentError);
+    EXPECT_THROW(SetTaxID("X", -1), fprn::ArgumentError);
 }

@@ -149,6 +149,19 @@ TEST_F(TransportTest, OpenCloseAndTheTraceFileBestEffort) {
     EXPECT_EQ(fs::file_size(defaultTrace), 0u);
 }
 
+// "DEBUG.LOG" is written under the trace log's rule: a link that another user planted in its
+// place is not followed to a file of someone else's.
+TEST_F(TransportTest, TheTraceFileFollowsNoLinkOfAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    const fs::path link = dir.path() / "DEBUG.LOG", target = dir.path() / "target";
+    std::ofstream(target) << "kept";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    Open();
+    comm.SetActive(false);
+    EXPECT_EQ(test::ReadFile(target), "kept");
+}
+
 class RateHuntTest : public TransportTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RateHuntTest, LogonFindsThePrinterRateThenMovesToBaudRate) {

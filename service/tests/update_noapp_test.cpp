@@ -10,9 +10,13 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -148,4 +152,31 @@ TEST(NoApplicationTest, AnApplicationIsMadeForEachCallOnly) {
     EXPECT_EQ(gChoice.errors, 1);
     EXPECT_FALSE(loader.EndSeen());
     loader.Stop();
+}
+
+// Qt keeps its main thread after the application made for a call is gone: a later call from
+// another thread is refused at once, before it makes an application there.
+TEST(NoApplicationTest, AfterACallOnTheMainThreadOneFromAnotherThreadIsRefused) {
+    const fprn::test::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    if (gChoice.applications == 0) qAddPreRoutine(InstallChooser); // not yet in this process
+    gChoice.pick.clear();
+    EXPECT_EQ(UpdateFPrnProgram(0, "COM2", 0), 0); // the choice cancelled
+    const int applications = gChoice.applications;
+
+    std::promise<int> returned;
+    std::future<int> result = returned.get_future();
+    ::testing::internal::CaptureStderr();
+    std::thread worker([&] { returned.set_value(UpdateFPrnProgram(0, "COM2", 0)); });
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // An application made on that thread takes no input: the call would never return.
+        ADD_FAILURE() << "the call from another thread did not return";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    worker.join();
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result.get(), -1);
+    EXPECT_EQ(message, "UpdateFPrnProgram: not called on Qt's main thread, the thread of this "
+                       "process's first update\n");
+    EXPECT_EQ(gChoice.applications, applications);
 }
