@@ -11,6 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+static int forkedChild;
+
+/* The leak check of this compiler's sanitizer, run at exit, takes every allocator lock; in a
+ * child one may be held for good by a thread that stayed in the parent. */
+__attribute__((visibility("default"))) int __lsan_is_turned_off(void) {
+    return forkedChild;
+}
+
 static int32_t HardwareStatus(const char* who) {
     TFPrnResult result;
     char reply[100];
@@ -33,6 +41,7 @@ int main(int argc, char** argv) {
         fflush(stdout);
         pid_t child = fork();
         if (child == 0) {
+            forkedChild = 1;
             HardwareStatus("child ");
             printf("child close %d\n", (int)CloseFPrn());
             exit(0);
