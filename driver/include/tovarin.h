@@ -69,10 +69,10 @@ extern "C" {
  * console use 9600) and starts the library's serial threads. `port` is a device path (it holds
  * a '/') or "COMn" (the device that the environment variable FPRN_COMn names, else
  * /dev/ttyS(n-1)). Returns 0 when opened; -1 when this library is already open, whatever the
- * port; -7 in a forked child of the process that opened it; -2 when the port cannot be opened, for
- * any reason, with errno telling why (ENOENT no such device, EACCES no permission, EWOULDBLOCK
- * another program or library holds it, ENOTTY not a serial device, EINVAL a rate the line cannot be
- * set to). */
+ * port; -7 in a forked child of the process that opened it; -2 when the port cannot be
+ * opened, for any reason, with errno telling why (ENOENT no such device, EACCES no
+ * permission, EWOULDBLOCK another program or library holds it, ENOTTY not a serial device,
+ * EINVAL a rate the line cannot be set to). */
 FPRN_API int32_t OpenFPrn(const char* port, int32_t baudRate);
 /* Stops the threads and closes the port. Returns -2 while a command executes (called from a
  * message served during its wait; the port stays open), -7 from a thread other than
