@@ -9,7 +9,7 @@ fprn_add_gtest(transport_parts_tests)
 # Needs the serial port component.
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/serialcomm.cpp)
     # The transport core: built into each driver library, which then holds its own state.
-    add_library(fprn_transport STATIC transport.cpp)
+    add_library(fprn_transport STATIC transport.cpp libraryowner.cpp)
     target_link_libraries(fprn_transport PUBLIC fprn_transport_parts fprn_serialcomm fprn_platform)
     
     # The user driver library: exactly the exported functions of include/tovarin.h.

@@ -90,69 +90,115 @@ int TDLLForm::WaitAnswer(int ms) {
     return result;
 }
 
+namespace {
+
+using Caller = LibraryOwner::Caller;
+
+// A refusal of a function without a return buffer: its message goes to stderr.
+int Refused(const char* function, const char* message) {
+    std::fprintf(stderr, "fprn: %s: %s\n", function, message);
+    return FPRN_DRIVER_ERROR;
+}
+
+} // namespace
+
 Transport::Transport() = default;
 
 Transport::~Transport() {
+    auto held = ownership_.Hold();
+    if (held.Who() == Caller::OtherProcess) {
+        // A forked child's copy of the parent's form: closing it would stop the parent's
+        // threads through their shared event and wait for threads this process does not
+        // have. It stays as it is, reachable, until the child ends.
+        static auto* kept = new std::vector<std::unique_ptr<TDLLForm>>;
+        kept->push_back(std::move(form_));
+        return;
+    }
     // Unloading without CloseFPrn: stop the threads and release the port.
+    ReleasePort(held);
+}
+
+void Transport::ReleasePort(LibraryOwner::Held& held) {
     try {
         if (form_) form_->Comm1.ClosePort();
     } catch (...) {
     }
     form_.reset();
+    held.Close();
 }
 
 int Transport::OpenFPrn(const char* port, std::int32_t baudRate) {
-    if (opened_) return -1;
+    auto held = ownership_.Hold();
+    switch (held.Who()) {
+    case Caller::OtherProcess:
+        return Refused("OpenFPrn", kWrongProcessMessage);
+    case Caller::Owner:
+    case Caller::OtherThread:
+        return kResultNotOpen;
+    case Caller::OwnerEnded:
+        ReleasePort(held);
+        break;
+    case Caller::Closed:
+        break;
+    }
     try {
         auto form = std::make_unique<TDLLForm>(*this);
         form->Comm1.SetCommName(port ? port : "");
         form->Comm1.SetBaudRate(static_cast<std::uint32_t>(baudRate));
         form->Comm1.OpenPort();
-        std::lock_guard lock(ownerMutex_);
-        owner_ = std::this_thread::get_id();
-        wake_ = form->Wake.Ref();
+        held.Open(form->Wake.Ref());
         form_ = std::move(form);
     } catch (...) {
         return -2;
     }
-    opened_ = true;
     return 0;
-}
-
-bool Transport::OnOwnerThread() {
-    std::lock_guard lock(ownerMutex_);
-    return wake_.IsNull() || owner_ == std::this_thread::get_id();
 }
 
 int Transport::CloseFPrn() {
     // The port, its threads and the form belong to the opening thread; from another thread
     // the close would race a running command.
-    if (!OnOwnerThread()) {
-        std::fprintf(stderr, "fprn: CloseFPrn: %s\n", kWrongThreadMessage);
-        return FPRN_DRIVER_ERROR;
+    auto held = ownership_.Hold();
+    switch (held.Who()) {
+    case Caller::OtherProcess:
+        return Refused("CloseFPrn", kWrongProcessMessage);
+    case Caller::OtherThread:
+        return Refused("CloseFPrn", kWrongThreadMessage);
+    case Caller::Closed:
+        return 0;
+    case Caller::Owner:
+        if (held.Busy()) return kResultBusy;
+        break;
+    case Caller::OwnerEnded:
+        break;
     }
-    if (busy_) return -2;
-    if (opened_ && form_) {
-        {
-            std::lock_guard lock(ownerMutex_);
-            wake_ = {};
-            owner_ = {};
-        }
-        form_->Comm1.ClosePort();
-        form_.reset();
-    }
-    opened_ = false;
+    ReleasePort(held);
     return 0;
 }
 
 int Transport::AbortFPrn() {
+    auto held = ownership_.Hold();
+    switch (held.Who()) {
+    case Caller::OtherProcess:
+        return Refused("AbortFPrn", kWrongProcessMessage);
+    case Caller::Closed:
+    case Caller::OwnerEnded:
+        return 0;
+    case Caller::Owner:
+    case Caller::OtherThread:
+        break;
+    }
     // The running wait may be blocked in its thread's queue: the message wakes it to see the
     // flag.
-    std::lock_guard lock(ownerMutex_);
-    if (wake_.IsNull()) return 0;
     abort_ = true;
-    wake_.Post(TDLLForm::kWakeMessage);
+    held.Wake().Post(TDLLForm::kWakeMessage);
     return 0;
+}
+
+int Transport::IsCommandExecuting() {
+    auto held = ownership_.Hold();
+    if (held.Who() == Caller::OtherProcess)
+        return Refused("isCommandExecuting", kWrongProcessMessage);
+    return held.Busy() ? 0 : 1;
 }
 
 namespace {
@@ -198,36 +244,56 @@ bool Transport::BuildText(TFPrnResult* result, BytesView code, char* buffer, std
 
 void Transport::ExecUpload(Upload mode, TFPrnResult* result, BytesView text, char* buffer,
                            std::int32_t* length) {
-    if (busy_ || !OnOwnerThread()) {
-        // The running upload keeps its mode and its file.
-        ExecCommand(result, text, buffer, length);
-        return;
-    }
-    upload_ = mode;
-    ExecCommand(result, text, buffer, length);
-    upload_ = Upload::None;
-}
-
-void Transport::ExecCommand(TFPrnResult* result, BytesView text, char* buffer,
-                            std::int32_t* length) {
     if (!result) return;
     if (SizeQuery(result, text, length)) return;
-    // Its messages and timer would never come to another thread: it would wait for good.
-    if (!OnOwnerThread()) {
-        ReportDriverError(result, FPRN_DRIVER_ERROR, 0, kWrongThreadMessage, buffer, length);
-        return;
-    }
+    const char* capture = mode == Upload::Plu ? "_Plu.mem" : "_RtnPkg.mem";
     try {
-        // A command refused as busy must not touch the running upload's file.
-        if (upload_ != Upload::None && !busy_)
-            capture_.Prepare(upload_ == Upload::Plu ? "_Plu.mem" : "_RtnPkg.mem");
-        struct CloseCapture {
-            Transport& t;
-            bool mine;
-            ~CloseCapture() {
-                if (mine) t.capture_.Close();
+        // Its messages and timer would never come to another thread: it would wait for good.
+        {
+            auto held = ownership_.Hold();
+            const char* refusal = nullptr;
+            switch (held.Who()) {
+            case Caller::OtherProcess:
+                refusal = kWrongProcessMessage;
+                break;
+            case Caller::OtherThread:
+                refusal = kWrongThreadMessage;
+                break;
+            case Caller::OwnerEnded:
+                refusal = kOwnerEndedMessage;
+                break;
+            case Caller::Closed:
+                // The upload's file is cleared all the same; under the lock, so that no upload
+                // of an owner that opens meanwhile has it yet.
+                if (mode != Upload::None) CaptureFile().Prepare(capture);
+                *result = TFPrnResult{};
+                result->Code = kResultNotOpen;
+                return;
+            case Caller::Owner:
+                // A command refused as busy leaves the running upload's mode and file alone.
+                if (held.Busy()) {
+                    *result = TFPrnResult{};
+                    result->Code = kResultBusy;
+                    return;
+                }
+                held.SetBusy(true);
+                break;
             }
-        } closeCapture{*this, upload_ != Upload::None && !busy_};
+            if (refusal) {
+                ReportDriverError(result, FPRN_DRIVER_ERROR, 0, refusal, buffer, length);
+                return;
+            }
+        }
+        struct EndCommand {
+            Transport& t;
+            ~EndCommand() {
+                t.capture_.Close();
+                t.upload_ = Upload::None;
+                t.ownership_.Hold().SetBusy(false);
+            }
+        } endCommand{*this};
+        upload_ = mode;
+        if (mode != Upload::None) capture_.Prepare(capture);
         RunCommand(text, *result);
         if (result->Code != 0 || !length) return;
         if (*length < 0) {
@@ -247,26 +313,16 @@ void Transport::ExecCommand(TFPrnResult* result, BytesView text, char* buffer,
 
 void Transport::RunCommand(BytesView text, TFPrnResult& result) {
     result = TFPrnResult{};
-    if (!opened_) {
-        result.Code = kResultNotOpen;
-        return;
-    }
-    if (busy_) {
-        result.Code = kResultBusy;
-        return;
-    }
     // An abort belongs to the command it was meant for.
     abort_ = false;
-    busy_ = true;
-    struct ClearBusy {
+    struct EndRun {
         Transport& t;
-        ~ClearBusy() {
+        ~EndRun() {
             t.replies_.End();
-            t.busy_ = false;
             t.traceFailed_ = false;
             t.pendingError_.reset();
         }
-    } clearBusy{*this};
+    } endRun{*this};
 
     DrainStaleInput();
     if ((form_->LineDown && !Reopen()) || !SendCommand(text)) {
@@ -364,7 +420,7 @@ void Transport::LogFromHandler(BytesView record) {
 }
 
 void Transport::HandlerFailed(const FileError& e) {
-    if (busy_) {
+    if (ownership_.Hold().Busy()) {
         pendingError_ = e;
     } else {
         // No command to end; the host still learns of it at the next command's first record,

@@ -5,6 +5,7 @@
 #include "bytes.h"
 #include "driverfiles.h"
 #include "include/tovarin_types.h"
+#include "libraryowner.h"
 #include "msgqueue.h"
 #include "replyassembler.h"
 
@@ -13,10 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fprn {
@@ -29,6 +28,12 @@ inline constexpr int kResultNoReply = -3;
 
 inline constexpr char kWrongThreadMessage[] =
     "Call refused: every driver call but AbortFPrn must come from the thread that called "
+    "OpenFPrn";
+// Each fits the 100 bytes of most return buffers.
+inline constexpr char kWrongProcessMessage[] =
+    "Call refused: the driver belongs to the process that called OpenFPrn, not to a forked child";
+inline constexpr char kOwnerEndedMessage[] =
+    "Call refused: the thread that called OpenFPrn has ended; any thread may call CloseFPrn or "
     "OpenFPrn";
 
 class TDLLForm;
@@ -75,21 +80,29 @@ public:
     enum class Upload { None, Plu, Package };
 
     Transport();
-    // Closes the port and stops its threads when the host forgot CloseFPrn.
+    // Closes the port and stops its threads when the host forgot CloseFPrn; in a forked child
+    // it leaves them alone, since they are the parent's.
     ~Transport();
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
+    // The library belongs to the thread that opened it, in its process. Once that thread has
+    // ended, any thread may close or open it. In a process forked from the owner's every call
+    // is refused with FPRN_DRIVER_ERROR and kWrongProcessMessage (on stderr for the functions
+    // without a buffer), and nothing of the parent's is touched.
     int OpenFPrn(const char* port, std::int32_t baudRate);
-    // Refused from a thread other than OpenFPrn's (FPRN_DRIVER_ERROR, a line on stderr).
+    // Refused from a thread other than a running owner's (FPRN_DRIVER_ERROR, a line on stderr).
     int CloseFPrn();
     // From any thread: ends the running command's wait at once.
     int AbortFPrn();
-    int IsCommandExecuting() const { return busy_ ? 0 : 1; }
+    int IsCommandExecuting();
 
     // Runs one command text (any bytes). Never throws. Refused with FPRN_DRIVER_ERROR and
-    // kWrongThreadMessage from a thread other than OpenFPrn's.
-    void ExecCommand(TFPrnResult* result, BytesView text, char* buffer, std::int32_t* length);
+    // kWrongThreadMessage from a thread other than OpenFPrn's, kOwnerEndedMessage once it
+    // has ended.
+    void ExecCommand(TFPrnResult* result, BytesView text, char* buffer, std::int32_t* length) {
+        ExecUpload(Upload::None, result, text, buffer, length);
+    }
     // As ExecCommand, with an upload mode on for the call. A call while another command runs
     // leaves the running upload's mode and file alone.
     void ExecUpload(Upload mode, TFPrnResult* result, BytesView text, char* buffer,
@@ -120,8 +133,8 @@ public:
 private:
     friend class TDLLForm;
 
-    // True when the library is closed or the caller is the thread that opened it.
-    bool OnOwnerThread();
+    // Stops the threads, closes the port and frees the form.
+    void ReleasePort(LibraryOwner::Held& held);
     bool BuildText(TFPrnResult* result, BytesView code, char* buffer, std::int32_t* length,
                    const std::function<void()>& build);
     void RunCommand(BytesView text, TFPrnResult& result);
@@ -143,14 +156,9 @@ private:
     void Timer1Timer();
 
     std::unique_ptr<TDLLForm> form_;
-    // Read by other threads (AbortFPrn, a refused call).
-    std::atomic<bool> opened_ = false;
-    std::atomic<bool> busy_ = false;
+    // Open or closed, the owner, the form's wake-up target and whether a command runs.
+    LibraryOwner ownership_;
     std::atomic<bool> abort_ = false;
-    // The thread that opened the library and the form's wake-up target, for other threads.
-    std::mutex ownerMutex_;
-    std::thread::id owner_;
-    plat::TargetRef wake_;
     bool timeout_ = false;
     bool sendDone_ = true;
     int answerState_ = -1;

@@ -2,6 +2,7 @@
 #include "timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -166,13 +167,54 @@ struct QueueState {
     }
 };
 
+struct ThreadLife {
+    explicit ThreadLife(pid_t p) : pid(p) {}
+    const pid_t pid;
+    std::atomic<bool> ended = false;
+};
+
 namespace {
 
-thread_local std::shared_ptr<QueueState> tlsQueue;
+// What the platform keeps for each thread.
+struct ThreadRecord {
+    std::shared_ptr<ThreadLife> life;
+    std::shared_ptr<QueueState> queue;
+
+    ~ThreadRecord() {
+        if (!life || life->pid != getpid()) {
+            LeaveForkedCopy();
+            return;
+        }
+        // The queue goes first: once the thread reads as ended, nothing of it runs any more.
+        queue.reset();
+        life->ended.store(true, std::memory_order_release);
+    }
+
+    // A forked child's copy of its parent's record: the queue's descriptors are the parent's
+    // (a read or a timer set here would steal its wake-ups) and another thread of the parent
+    // may have been changing it. It is kept, untouched and reachable, until the process ends.
+    void LeaveForkedCopy() {
+        if (!queue) return;
+        static auto* kept = new std::vector<std::shared_ptr<QueueState>>;
+        kept->push_back(std::move(queue));
+    }
+};
+
+thread_local ThreadRecord tlsThread;
+
+ThreadRecord& CurrentThread() {
+    const pid_t pid = getpid();
+    if (!tlsThread.life || tlsThread.life->pid != pid) {
+        tlsThread.LeaveForkedCopy();
+        tlsThread.life = std::make_shared<ThreadLife>(pid);
+    }
+    return tlsThread;
+}
 
 const std::shared_ptr<QueueState>& CurrentQueue() {
-    if (!tlsQueue) tlsQueue = std::make_shared<QueueState>();
-    return tlsQueue;
+    ThreadRecord& thread = CurrentThread();
+    if (!thread.queue) thread.queue = std::make_shared<QueueState>();
+    return thread.queue;
 }
 
 } // namespace
@@ -328,6 +370,24 @@ void PumpUntil(const std::function<bool()>& done) {
             }
         }
     }
+}
+
+ThreadToken ThreadToken::Current() {
+    ThreadToken token;
+    token.life_ = detail::CurrentThread().life;
+    return token;
+}
+
+bool ThreadToken::IsCurrent() const {
+    return life_ && life_ == detail::CurrentThread().life;
+}
+
+bool ThreadToken::OtherProcess() const {
+    return life_ && life_->pid != getpid();
+}
+
+bool ThreadToken::Ended() const {
+    return life_ && life_->ended.load(std::memory_order_acquire);
 }
 
 Timer::Timer(std::function<void()> onTimer) : state_(std::make_shared<detail::TimerState>()) {

@@ -2,7 +2,8 @@
 // Per-thread message queues. A Target stands for a hidden window: it belongs to the thread that
 // created it, any thread may post to it, and its handler runs on the owning thread while that
 // thread pumps (PumpUntil) or drains (DispatchPending). Timer ticks of the thread (timer.h)
-// come through the same queue.
+// come through the same queue. A forked child's thread starts with a queue of its own: the
+// parent's stays the parent's.
 #include "platexport.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace fprn::plat {
 namespace detail {
 struct TargetState;
 struct TimerState;
+struct ThreadLife;
 } // namespace detail
 
 class TargetRef;
@@ -95,6 +97,25 @@ struct HostHook {
 // Per thread; an empty hook removes it. Returns the hook it replaces, so a caller that sets
 // one for a while can put the host's back.
 FPRN_PLAT_API HostHook SetHostHook(HostHook hook);
+
+// The calling thread of this process while it runs. Unlike a std::thread::id it is never
+// handed on: a later thread that gets the same id, or the thread of a forked child, has a
+// token of its own. It tells when its thread has ended; by then the thread's queue and the
+// ticks of its timers are gone.
+class FPRN_PLAT_API ThreadToken {
+public:
+    ThreadToken() = default; // no thread
+    static ThreadToken Current();
+    bool IsNull() const { return life_ == nullptr; }
+    // The calling thread is this token's thread.
+    bool IsCurrent() const;
+    // Made in another process: the calling process was forked from it.
+    bool OtherProcess() const;
+    bool Ended() const;
+
+private:
+    std::shared_ptr<const detail::ThreadLife> life_;
+};
 
 // Dispatches the calling thread's messages and timers, and serves the host hook, until `done`
 // holds; `done` is checked first and after every item. Blocks when nothing is due. Handlers may

@@ -6,15 +6,40 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fprn::plat {
+
+namespace {
+
+// The descriptors of the ports open in this process. A forked child drops its copies at once:
+// one would keep the parent's port open and its flock held for as long as the child lives, so
+// that the parent could not open it again.
+std::mutex gOpenMutex;
+std::vector<int*> gOpen;
+[[maybe_unused]] const int gForkSafe =
+    pthread_atfork([] { gOpenMutex.lock(); }, [] { gOpenMutex.unlock(); },
+                   [] {
+                       // Only this thread runs in the child. No flush: the output queue is the
+                       // parent's.
+                       for (int* fd : gOpen) {
+                           ::close(*fd);
+                           *fd = -1;
+                       }
+                       gOpen.clear();
+                       gOpenMutex.unlock();
+                   });
+
+} // namespace
 
 std::string ResolvePortName(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
@@ -192,6 +217,8 @@ SerialPort::~SerialPort() {
 
 SerialOpenError SerialPort::Open(const std::string& name) {
     Close();
+    // Held from the open on: a fork meanwhile waits until the descriptor is known.
+    std::lock_guard lock(gOpenMutex);
     std::string path = ResolvePortName(name);
     int fd;
     while ((fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
@@ -229,13 +256,17 @@ SerialOpenError SerialPort::Open(const std::string& name) {
         return SerialOpenError::NotTerminal;
     }
     fd_ = fd;
+    gOpen.push_back(&fd_);
     return SerialOpenError::None;
 }
 
 void SerialPort::Close() {
+    if (fd_ < 0) return;
     // Unsent output would make close() wait for it (up to the driver's closing wait).
-    if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
-    if (fd_ >= 0) ::close(fd_);
+    tcflush(fd_, TCOFLUSH);
+    std::lock_guard lock(gOpenMutex);
+    gOpen.erase(std::find(gOpen.begin(), gOpen.end(), &fd_));
+    ::close(fd_);
     fd_ = -1;
 }
 

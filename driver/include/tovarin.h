@@ -8,6 +8,18 @@
  *   from another thread is refused at once with -7 and nothing is sent; CloseFPrn from another
  *   thread returns -7 and leaves the port open (a line on stderr says why). A size query
  *   (length 0) is answered on any thread.
+ * - Once the thread that called OpenFPrn has ended (a start-up or pool thread), the library is
+ *   free to take: CloseFPrn from any thread closes it and frees the port, OpenFPrn from any
+ *   thread frees that port and opens anew. Until then a command is refused at once with -7
+ *   ("Call refused: the thread that called OpenFPrn has ended; any thread may call CloseFPrn or
+ *   OpenFPrn"), also on a later thread that gets the ended thread's id.
+ * - The library belongs to the process that opened it. In a child forked after OpenFPrn every
+ *   call is refused at once with -7 and touches nothing of the parent's (port, threads, files),
+ *   nor does the child's exit, with or without CloseFPrn: a command gets "Call refused: the
+ *   driver belongs to the process that called OpenFPrn, not to a forked child" in its buffer;
+ *   OpenFPrn, CloseFPrn, AbortFPrn and isCommandExecuting return -7 with that line on stderr.
+ *   Size queries still answer. A child forked while the library is closed may open it for
+ *   itself.
  * - A reply frame that carries the sequence number of an earlier command that may still answer
  *   (it was sent and ended without its answer, or it was sent more than once) is that
  *   command's late answer: it stays in the trace log and is not taken for the running command,
@@ -43,7 +55,8 @@
  *       upload capture file), e.g. "Stream write error" or "Fail to clear file _Plu.mem";
  *       the command was not completed. Also a call from a thread other than OpenFPrn's
  *       ("Call refused: every driver call but AbortFPrn must come from the thread that called
- *       OpenFPrn"); nothing was sent
+ *       OpenFPrn"), after that thread has ended or from a forked child (see above); nothing
+ *       was sent
  *   -8  FPRN_ARGUMENT_ERROR: an amount or quantity cannot be sent (not a number, infinite,
  *       too large for its field, or negative where its field has a fixed width: quantities
  *       and prices of sales, cancels and packages, invoice amounts, the printed report's
@@ -68,19 +81,22 @@ extern "C" {
  * console use 9600) and starts the library's serial threads. `port` is a device path (it holds
  * a '/') or "COMn" (the device that the environment variable FPRN_COMn names, else
  * /dev/ttyS(n-1)). Returns 0 when opened; -1 when this library is already open, whatever the
- * port; -2 when the port cannot be opened, for any reason, with errno telling why (ENOENT no
- * such device, EACCES no permission, EWOULDBLOCK another program or library holds it, ENOTTY
- * not a serial device, EINVAL a rate the line cannot be set to). */
+ * port; -7 in a forked child of the process that opened it; -2 when the port cannot be
+ * opened, for any reason, with errno telling why (ENOENT no such device, EACCES no
+ * permission, EWOULDBLOCK another program or library holds it, ENOTTY not a serial device,
+ * EINVAL a rate the line cannot be set to). */
 FPRN_API int32_t OpenFPrn(const char* port, int32_t baudRate);
 /* Stops the threads and closes the port. Returns -2 while a command executes (called from a
  * message served during its wait; the port stays open), -7 from a thread other than
- * OpenFPrn's (the port stays open), else 0, also when nothing was open. */
+ * OpenFPrn's while that thread runs and in a forked child (the port stays open), else 0, also
+ * when nothing was open. */
 FPRN_API int32_t CloseFPrn(void);
 /* Asks the running command to stop, from any thread: its wait ends at once, nothing more is
- * sent and the command ends with -3. Does nothing while the library is closed. Always
- * returns 0. */
+ * sent and the command ends with -3. Does nothing while the library is closed. Returns 0
+ * (-7 in a forked child). */
 FPRN_API int32_t AbortFPrn(void);
-/* Returns 0 while a command executes and 1 while the library is idle (1 means idle). */
+/* Returns 0 while a command executes and 1 while the library is idle (1 means idle); -7 in a
+ * forked child. */
 FPRN_API int32_t isCommandExecuting(void);
 /* Sends `text`, a whole command text (two-digit code and its fields, as the functions below
  * build them), and takes the reply under the rules above; a length of 0 asks only for the

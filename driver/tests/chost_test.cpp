@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs the host from its own folder `dir` against the printer; `limit` goes before it in the
-// shell (a ulimit, say). Returns its output and sets its wait status.
+// shell (a ulimit, say), `mode` after the port. Returns its output and sets its wait status.
 std::string RunHost(const fs::path& dir, const fprn::emu::Printer& printer, int& status,
-                    const std::string& limit = "") {
+                    const std::string& limit = "", const std::string& mode = "") {
     fs::path bin = fprn::plat::ProgramFolder();
     fs::copy_file(bin / "fprn_chost", dir / "fprn_chost", fs::copy_options::overwrite_existing);
     std::string cmd = "cd / && " + limit + " LD_LIBRARY_PATH=" + bin.string() + " " +
-                      (dir / "fprn_chost").string() + " " + printer.SlavePath();
+                      (dir / "fprn_chost").string() + " " + printer.SlavePath() + " " + mode;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
     std::string out;
@@ -79,5 +79,26 @@ TEST(CHost, ALogAppendPastTheFileSizeLimitFailsTheCommandAndTheHostLives) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(out, "open 0\ncode -7 length 18 reply Stream write error\nclose 0\n");
     EXPECT_EQ(fprn::test::ReadFile(dir / "FiscPrn.log"), full);
+    printer.Stop();
+}
+
+TEST(CHost, AChildForkedAfterTheOpenIsRefusedAndItsExitLeavesTheParentsPortAlone) {
+    fprn::test::TempDir tmp("chost-fork");
+    fprn::emu::Printer printer;
+    printer.PushReaction(fprn::emu::Reaction::WithPayload("O0READY"));
+    int status = -1;
+    // A child stuck in the library would hold the host for good.
+    std::string out = RunHost(tmp.path(), printer, status, "timeout -s KILL 60 env", "fork");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "open 0\n"
+                   "child code -7 length 91 reply Call refused: the driver belongs to the process "
+                   "that called OpenFPrn, not to a forked child\n"
+                   "child close -7\n"
+                   "child exit 0\n"
+                   "code 0 length 7 reply O0READY\n"
+                   "close 0\n");
+    auto frames = printer.Received();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].text, "40");
     printer.Stop();
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <poll.h>
 #include <set>
 #include <signal.h>
@@ -34,6 +35,30 @@ using namespace std::chrono_literals;
 namespace {
 
 using fprn::test::ReadFile;
+
+// A thread the test waits for within a limit: a driver call that never returns leaves the
+// library stuck for good, so the test program ends there rather than hang.
+class BoundedThread {
+public:
+    template <class Call>
+    explicit BoundedThread(Call call)
+        : thread_([this, call] {
+              call();
+              done_.set_value();
+          }) {}
+    ~BoundedThread() {
+        if (ended_.wait_for(60s) != std::future_status::ready) {
+            std::fprintf(stderr, "a driver call never returned\n");
+            std::_Exit(1);
+        }
+        thread_.join();
+    }
+
+private:
+    std::promise<void> done_;
+    std::future<void> ended_ = done_.get_future();
+    std::thread thread_;
+};
 
 class TovarinE2E : public ::testing::Test {
 protected:
@@ -313,6 +338,61 @@ TEST_F(TovarinE2E, CallsFromAnotherThreadAreRefusedButAbortEndsTheWait) {
     EXPECT_EQ(printer_.Received().size(), 1u);
     lib_.cmHardwareStatus(&r_, buf_, &(len = 100));
     EXPECT_EQ(r_.Code, 0);
+}
+
+TEST_F(TovarinE2E, OnceTheOpeningThreadHasEndedAnyThreadClosesOrTakesTheLibrary) {
+    BoundedThread([&] { Open(); });
+    // A later thread is no owner, also when it gets the ended thread's id (as it often does).
+    BoundedThread([&] {
+        int32_t len = sizeof buf_;
+        lib_.cmHardwareStatus(&r_, buf_, &len);
+        EXPECT_EQ(r_.Code, FPRN_DRIVER_ERROR);
+        EXPECT_EQ(Bytes(buf_, static_cast<std::size_t>(len)),
+                  "Call refused: the thread that called OpenFPrn has ended; any thread may call "
+                  "CloseFPrn or OpenFPrn");
+    });
+    EXPECT_EQ(printer_.RawReceived(), "");
+    // Another thread closes it; the port is free again.
+    EXPECT_EQ(lib_.CloseFPrn(), 0);
+    BoundedThread([&] { Open(); });
+    // Or opens it, freeing the ended owner's port first, and its commands reach the printer.
+    Open();
+    int32_t len = sizeof buf_;
+    lib_.cmHardwareStatus(&r_, buf_, &len);
+    EXPECT_EQ(r_.Code, 0);
+    EXPECT_EQ(printer_.Received().size(), 1u);
+}
+
+TEST_F(TovarinE2E, CommandsFromAnotherThreadWhileTheOwnerOpensAndClosesAreRefusedAtOnce) {
+    std::atomic<bool> stop = false;
+    std::vector<int> codes;
+    auto slowest = 0ms;
+    {
+        BoundedThread worker([&] {
+            TFPrnResult r{};
+            char b[100];
+            while (!stop) {
+                int32_t len = sizeof b;
+                auto start = std::chrono::steady_clock::now();
+                lib_.cmHardwareStatus(&r, b, &len);
+                slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start));
+                if (r.Code != -1 && r.Code != FPRN_DRIVER_ERROR) codes.push_back(r.Code);
+            }
+        });
+        for (int i = 0; i < 30; ++i) {
+            Open();
+            int32_t len = sizeof buf_;
+            lib_.cmHardwareStatus(&r_, buf_, &len);
+            EXPECT_EQ(r_.Code, 0);
+            EXPECT_EQ(lib_.CloseFPrn(), 0);
+        }
+        stop = true;
+    }
+    EXPECT_EQ(codes, std::vector<int>{}); // never run, never busy
+    EXPECT_LT(slowest, 2s);
+    EXPECT_EQ(lib_.isCommandExecuting(), 1);
+    EXPECT_EQ(printer_.Received().size(), 30u);
 }
 
 TEST_F(TovarinE2E, CommandDuringAnUploadIsRefusedAndLeavesTheUploadAlone) {

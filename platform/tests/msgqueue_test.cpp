@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "msgqueue.h"
 #include "pumphelpers.h"
+#include "timer.h"
 
 namespace fprn::plat {
 namespace {
@@ -124,6 +127,30 @@ TEST(MessageQueue, TargetMayBeDestroyedInsideItsOwnHandler) {
     DispatchPending();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(HasPending());
+}
+
+TEST(MessageQueue, AForkedChildsPostsAndTimersLeaveTheParentsQueueAlone) {
+    const int parentFd = QueueFd();
+    DispatchPending();
+    ASSERT_FALSE(Readable(parentFd));
+    pid_t child = fork();
+    if (child == 0) {
+        // The thread of the child: a message, and a timer still armed when it ends.
+        bool got = false;
+        int ticks = 0;
+        Target target([&](Message&) { got = true; });
+        Timer timer([&] { ++ticks; });
+        target.Post(1);
+        timer.SetInterval(1);
+        timer.SetEnabled(true);
+        PumpUntil([&] { return got && ticks > 0; });
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(Readable(parentFd, 200));
 }
 
 TEST(MessageQueue, HandlerMayPumpAgainForANestedWait) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "event.h"
 #include "ptypair.h"
@@ -148,6 +150,39 @@ TEST(SerialPort, ReadsWritesAndPurgesBothWays) {
         in.append(buffer, got);
     }
     EXPECT_EQ(in, sent);
+}
+
+TEST(SerialPort, AForkedChildHoldsNeitherThePortNorItsLock) {
+    test::PtyPair pty;
+    SerialPort port;
+    ASSERT_EQ(port.Open(pty.slavePath()), SerialOpenError::None);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        // Lives on, as a pre-forked worker does, until the parent is done.
+        close(go[1]);
+        close(ready[1]);
+        char c;
+        while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(go[0]);
+    close(ready[1]);
+    // The child is under way once it has closed its end.
+    char c;
+    while (read(ready[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    port.Close();
+    SerialPort again;
+    EXPECT_EQ(again.Open(pty.slavePath()), SerialOpenError::None);
+    close(go[1]);
+    int status = -1;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
 }
 
 TEST(SerialPort, OtherSideClosingIsAHangUp) {

@@ -5,6 +5,16 @@
  * only one of the two libraries should hold the port at a time. Every service command needs a
  * return buffer of 100 bytes.
  *
+ * The thread and process rules are those of tovarin.h too. Once the thread that called
+ * OpenFPrn has ended, CloseFPrn from any thread closes the library and frees the port and
+ * OpenFPrn from any thread opens it anew; until then a command is refused with -7 ("Call
+ * refused: the thread that called OpenFPrn has ended; any thread may call CloseFPrn or
+ * OpenFPrn"). The library belongs to the process that opened it: in a child forked after
+ * OpenFPrn every call is refused at once with -7 and nothing of the parent's is touched, also
+ * by the child's exit; a command gets "Call refused: the driver belongs to the process that
+ * called OpenFPrn, not to a forked child" in its buffer, and OpenFPrn, CloseFPrn and AbortFPrn
+ * return -7 with that line on stderr.
+ *
  * Both libraries export OpenFPrn, CloseFPrn and AbortFPrn under the same names, so a program
  * linked with both reaches only the first one's and the other's commands stay at -1. Link one
  * and dlopen the other with RTLD_LOCAL, taking its functions with dlsym, or dlopen both.
