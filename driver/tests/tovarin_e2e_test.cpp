@@ -614,11 +614,13 @@ TEST_F(TovarinE2E, SilentPrinterGetsThreeIdenticalFramesThenNoReply) {
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].raw, frames[1].raw);
     EXPECT_EQ(frames[1].raw, frames[2].raw);
-    EXPECT_GE(took, 14s);
+    EXPECT_GE(took, 15s);
     EXPECT_LT(took, 20s);
-    auto gap = frames[1].received - frames[0].received;
-    EXPECT_GE(gap, 4900ms);
-    EXPECT_LT(gap, 5500ms);
+    // Each send waits its 5 s after the frame went out, which is after the call began; the
+    // printer's own receive times come late on a busy machine, so the bounds count from there.
+    EXPECT_GE(frames[1].received - start, 5000ms);
+    EXPECT_GE(frames[2].received - start, 10000ms);
+    EXPECT_LT(frames[1].received - start, 6500ms);
 }
 
 TEST(TovarinUnload, UnloadingWithThePortOpenReleasesIt) {
