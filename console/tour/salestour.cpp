@@ -55,8 +55,9 @@ void SellByScanner(Tour& t, const char* barcode, const char* name, const char* p
         Fail(std::string("the printer received ") + sent + " for " + name);
 }
 
+// `total` with a point; the page shows it with the locale's separator.
 void PayAndClose(Tour& t, const char* total) {
-    if (Text(t, "edTotal") != QLatin1String(total))
+    if (Text(t, "edTotal").replace(QLatin1Char(','), QLatin1Char('.')) != QLatin1String(total))
         Fail("the receipt shows " + Text(t, "edTotal").toStdString());
     t.Shoot("sale");
     t.Click(QStringLiteral("btnSaleOK"));
